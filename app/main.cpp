@@ -1,0 +1,33 @@
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "app/TForm1.h"
+#include "frameworks/dialogs/Dialogs.h"
+#include "setup/ProgressWindow.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tirma2"));
+
+    // The whole interface speaks Russian, the standard buttons and dialogs included.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTranslator qtRussian;
+    if (qtRussian.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtRussian);
+
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(8);
+    QApplication::setFont(font);
+
+    dialogs::QtDialogs dialogs;
+    TForm1 form1(dialogs);
+    dialogs.setParent(&form1);
+    form1.show();
+    TForm2 form2(&form1);
+    TForm3 form3(&form1);
+    return app.exec();
+}

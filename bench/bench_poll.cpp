@@ -1,0 +1,87 @@
+// Polls tirma2-sim with line timing at 14400 and 115200 baud and prints the poll rate as a
+// share of the line's rate, the program's turnaround per answer (as the simulator measured
+// it) and the program's CPU share.
+//
+//   bench_poll [seconds per speed, default 5]
+//
+// Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen) or under Xvfb.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "app/TForm1.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SimProcess.h"
+#include "support/TestPorts.h"
+
+namespace {
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+constexpr int kRequestBytes = 9;   // status request
+constexpr int kAnswerBytes = 42;   // status answer, 34 data bytes
+
+void run(int speedIndex, int seconds) {
+    const int baud = frame::kSpeeds[speedIndex];
+    TestPorts ports;
+    SimProcess sim({"--com", "1", "--baud", QString::number(baud), "--line-timing", "--stats", "--scenario", "cycle"});
+    if (!sim.started()) {
+        std::printf("simulator did not start\n");
+        return;
+    }
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    form.show();
+    form.ui().cb_spgl->setCurrentIndex(speedIndex);
+    form.cb_spglChange();
+    QTest::qWait(200);
+
+    form.ui().diagnos->click();
+    QTest::qWait(500);  // settle
+    form.flushView();
+    const long rx0 = form.ui().st_rxd->text().toLong();
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(seconds * 1000);
+    form.flushView();
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds() - cpu0;
+    const long answers = form.ui().st_rxd->text().toLong() - rx0;
+    form.ui().diagnos->click();
+    QTest::qWait(100);
+    const QByteArray stats = sim.stop();
+
+    const double lineRate = double(baud) / (10.0 * (kRequestBytes + kAnswerBytes));
+    const double rate = double(answers) / elapsed;
+    double turnaroundUs = -1;
+    const auto m = QRegularExpression(QStringLiteral("turnaround_mean_us=([0-9.]+)")).match(QString::fromLatin1(stats));
+    if (m.hasMatch()) turnaroundUs = m.captured(1).toDouble();
+    std::printf("%6d baud: %7.1f polls/s of %7.1f on the line = %5.1f %%; turnaround %.0f us/answer; "
+                "CPU %4.1f %% of a core (%.0f us/answer); boxes %lld\n",
+                baud, rate, lineRate, 100.0 * rate / lineRate, turnaroundUs, 100.0 * cpu / elapsed,
+                answers ? 1e6 * cpu / double(answers) : 0.0, static_cast<long long>(dialogs.boxes.size()));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    run(6, seconds);   // 14400
+    run(10, seconds);  // 115200
+    return 0;
+}

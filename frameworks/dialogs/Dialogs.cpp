@@ -1,0 +1,46 @@
+#include "Dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace dialogs {
+
+void Dialogs::information(const QString& text, const QString& title) {
+    show({text, title, Icon::Information, Buttons::Ok, Answer::Ok});
+}
+
+void Dialogs::error(const QString& text, const QString& title) {
+    show({text, title, Icon::Error, Buttons::Ok, Answer::Ok});
+}
+
+bool Dialogs::confirm(const QString& text, const QString& title) {
+    return show({text, title, Icon::Question, Buttons::YesNo, Answer::No}) == Answer::Yes;
+}
+
+Answer QtDialogs::show(const Box& box) {
+    QMessageBox mb(parent_);
+    mb.setWindowTitle(box.title);
+    mb.setText(box.text);
+    switch (box.icon) {
+    case Icon::Information: mb.setIcon(QMessageBox::Information); break;
+    case Icon::Error: mb.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: mb.setIcon(QMessageBox::Question); break;
+    }
+    if (box.buttons == Buttons::YesNo) {
+        mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        mb.setDefaultButton(box.defaultButton == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
+        mb.setEscapeButton(QMessageBox::No);
+        return mb.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    }
+    mb.setStandardButtons(QMessageBox::Ok);
+    mb.exec();
+    return Answer::Ok;
+}
+
+QString QtDialogs::saveFileName(const QString& title, const QString& directory,
+                                const QString& proposedName, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent_, title, QDir(directory).filePath(proposedName), filter);
+}
+
+}  // namespace dialogs

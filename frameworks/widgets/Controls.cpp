@@ -1,0 +1,60 @@
+#include "Controls.h"
+
+#include <QPainter>
+
+SpinEdit::SpinEdit(int minimum, int maximum, int step, int initial, QWidget* parent) : QSpinBox(parent) {
+    setRange(minimum, maximum);
+    setSingleStep(step);
+    setValue(initial);
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    setKeyboardTracking(false);
+}
+
+int SpinEdit::readValue() const {
+    bool ok = false;
+    const int v = text().trimmed().toInt(&ok);
+    if (!ok) return minimum();
+    return qBound(minimum(), v, maximum());
+}
+
+QValidator::State SpinEdit::validate(QString& text, int&) const {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("+")) return QValidator::Intermediate;
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (!ok) return QValidator::Invalid;
+    return (v >= minimum() && v <= maximum()) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void SpinEdit::fixup(QString& input) const {
+    bool ok = false;
+    const int v = input.trimmed().toInt(&ok);
+    input = QString::number(ok ? qBound(minimum(), v, maximum()) : minimum());
+}
+
+Lamp::Lamp(const QColor& outline, QWidget* parent) : QWidget(parent), outline_(outline) {
+    setFixedSize(18, 18);
+}
+
+void Lamp::setFill(const QColor& colour) {
+    if (colour == fill_) return;
+    fill_ = colour;
+    update();
+}
+
+void Lamp::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(outline_, 2));
+    p.setBrush(fill_);
+    p.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+}
+
+QLabel* makeStaticText(const QString& name, const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}

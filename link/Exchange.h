@@ -1,0 +1,63 @@
+#pragma once
+// The exchange engine: TXD, the only sender of request frames, and RX_OK, the dispatcher
+// of answer frames by response code. It knows nothing of the pages: the subsystems
+// register their handlers and the hooks for the device number, the record builders and
+// the two frame counters.
+#include <QLoggingCategory>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include "link/ByteChannel.h"
+#include "link/FrameAssembler.h"
+#include "link/LinkState.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcFrames)
+
+namespace devlink {
+
+class Exchange {
+public:
+    using Handler = std::function<void()>;
+
+    Exchange(LinkState& state, ByteChannel& channel);
+
+    // Hooks set by the main window.
+    std::function<std::uint16_t()> deviceNumber;       // frm1_zn at the moment of sending
+    std::function<void()> buildConfigRecord;           // request 3, data byte 0 = 0
+    std::function<void()> buildCalibrationRecord;      // request 3, data byte 0 = 1
+    std::function<void()> raiseSent;                    // st_txd + 1
+    std::function<void()> raiseAccepted;                // st_rxd + 1
+
+    // Handler of a response code, or of a response code with a given data byte 0
+    // (the latter wins when both are set).
+    void setHandler(std::uint8_t code, Handler handler);
+    void setHandler(std::uint8_t code, std::uint8_t subCode, Handler handler);
+
+    // Builds the frame of RequestCode from TxFrame, resets the receiver and sends it.
+    void TXD();
+
+    // Receive notification: reads everything waiting and runs the assembler.
+    void cp1RxChar(int count);
+
+    // Feeds received bytes as one notification (cp1RxChar without the port).
+    void receive(const QByteArray& bytes);
+
+    // The dispatcher.
+    void RX_OK();
+
+    std::uint64_t ignoredFrames() const { return ignored_; }
+    LinkState& state() { return s_; }
+
+private:
+    LinkState& s_;
+    ByteChannel& channel_;
+    FrameAssembler assembler_;
+    std::array<Handler, 256> handlers_{};
+    std::unordered_map<std::uint16_t, Handler> subHandlers_;  // key: code << 8 | data byte 0
+    std::uint64_t ignored_ = 0;
+};
+
+}  // namespace devlink

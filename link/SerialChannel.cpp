@@ -1,0 +1,115 @@
+#include "SerialChannel.h"
+
+#include <QDeadlineTimer>
+
+#include "link/PortList.h"
+
+namespace devlink {
+
+SerialChannel::SerialChannel(QObject* parent) : QObject(parent) {
+    connect(&port_, &QSerialPort::readyRead, this, [this] { emit rxChar(int(port_.bytesAvailable())); });
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialChannel::onError);
+}
+
+SerialChannel::~SerialChannel() { close(); }
+
+void SerialChannel::setPortNumber(int n) {
+    if (isOpen()) throw SerialError("Cannot change the port number while the port is open.");
+    portNumber_ = n;
+}
+
+QString SerialChannel::portName() const { return portText(portNumber_); }
+
+void SerialChannel::setBaudRate(qint32 baud) {
+    baud_ = baud;
+    if (isOpen()) port_.setBaudRate(baud);
+}
+
+void SerialChannel::open() {
+    if (isOpen()) throw SerialError("Port already open.");
+    const QString path = devicePath(portNumber_);
+    if (path.isEmpty()) throw SerialError("No device for this port number.");
+    port_.setPortName(path);
+    port_.setReadBufferSize(kInputBuffer);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const QString why = port_.errorString();
+        port_.close();
+        port_.clearError();
+        throw SerialError(why.toStdString());
+    }
+    losing_ = false;
+    const bool ok = port_.setBaudRate(baud_) && port_.setDataBits(QSerialPort::Data8) &&
+                    port_.setParity(QSerialPort::NoParity) && port_.setStopBits(QSerialPort::OneStop) &&
+                    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        const QString why = port_.errorString();
+        port_.close();
+        port_.clearError();
+        throw SerialError(why.toStdString());
+    }
+    // Modem lines: pseudo-terminals and some adapters refuse these ioctls; that is not a
+    // reason to fail the open.
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(true);
+    port_.clearError();
+    // Stale input from before the open is of no use to anybody.
+    port_.clear();
+}
+
+void SerialChannel::close() {
+    if (port_.isOpen()) port_.close();
+    port_.clearError();
+}
+
+bool SerialChannel::write(const QByteArray& bytes) {
+    if (!isOpen() || losing_) return false;
+    if (port_.bytesToWrite() + bytes.size() > kOutputBuffer) {
+        QDeadlineTimer deadline(kWriteWaitMs);
+        while (port_.bytesToWrite() + bytes.size() > kOutputBuffer && !deadline.hasExpired()) {
+            if (!port_.waitForBytesWritten(int(deadline.remainingTime()))) break;
+        }
+        if (port_.bytesToWrite() + bytes.size() > kOutputBuffer)
+            throw SerialError("Output buffer is full. Please check comm status.");
+    }
+    const qint64 written = port_.write(bytes);
+    // Hand the bytes to the driver now rather than on the next turn of the event loop:
+    // the poll turns around faster that way.
+    port_.flush();
+    return written == bytes.size();
+}
+
+QByteArray SerialChannel::readAll() { return isOpen() ? port_.readAll() : QByteArray(); }
+
+bool SerialChannel::canOpen(const QString& path) {
+    QSerialPort probe;
+    probe.setPortName(path);
+    if (!probe.open(QIODevice::ReadWrite)) return false;
+    probe.close();
+    return true;
+}
+
+void SerialChannel::onError(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ResourceError:
+        break;
+    default:
+        return;
+    }
+    if (losing_ || !port_.isOpen()) return;
+    // Qt keeps reporting the error until the port is closed; close it once, outside the
+    // notification that reported it.
+    losing_ = true;
+    lostReason_ = port_.errorString();
+    QMetaObject::invokeMethod(this, &SerialChannel::closeLostPort, Qt::QueuedConnection);
+}
+
+void SerialChannel::closeLostPort() {
+    if (!losing_) return;
+    close();
+    losing_ = false;
+    emit portLost(portName(), lostReason_);
+}
+
+}  // namespace devlink

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the device simulator on COM1 and starts the
+# program, which opens that port. Without a display the program runs on a virtual one.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+
+"$root/scripts/deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTIRMA2_TESTS=OFF -DTIRMA2_BENCH=OFF > /dev/null
+cmake --build "$build" -j"$(nproc)"
+
+"$build/bin/tirma2-sim" --com 1 "$@" &
+sim=$!
+trap 'kill $sim 2>/dev/null || true; wait $sim 2>/dev/null || true' EXIT
+sleep 0.3
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: running the program on a virtual X display (xvfb-run)."
+  xvfb-run -a -s "-screen 0 1024x768x24" "$build/bin/tirma2"
+else
+  "$build/bin/tirma2"
+fi

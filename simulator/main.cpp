@@ -1,0 +1,354 @@
+// tirma2-sim: a ТИРМА-2 on a pseudo-terminal. Reads requests from the master side, answers
+// them from the device model and links the slave side as comN in the port-link folder.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Device.h"
+#include "LineSpeed.h"
+#include "PortLink.h"
+#include "RequestAssembler.h"
+#include "SimOptions.h"
+
+namespace {
+
+volatile sig_atomic_t gStop = 0;
+
+void onSignal(int) { gStop = 1; }
+
+std::int64_t nowUs() {
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Sleeps until the monotonic time `deadlineUs`; returns early when asked to stop.
+void sleepUntil(std::int64_t deadlineUs) {
+    timespec ts {};
+    ts.tv_sec = static_cast<time_t>(deadlineUs / 1000000);
+    ts.tv_nsec = static_cast<long>(deadlineUs % 1000000) * 1000;
+    while (!gStop) {
+        const int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+        if (rc != EINTR) return;
+    }
+}
+
+// Writes all bytes to the non-blocking master. When nobody drains the other side for a
+// while the rest is given up, as a line would lose it.
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p {fd, POLLOUT, 0};
+            const int rc = poll(&p, 1, 200);
+            if (rc == 0 || gStop) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+struct Stats {
+    unsigned long long requests = 0;   // valid frames to this device number
+    unsigned long long answers = 0;
+    unsigned long long ignored = 0;    // valid frames to another device number
+    unsigned long long offSpeedBytes = 0;
+    std::vector<std::uint32_t> turnaroundUs;
+
+    void print() const {
+        double mean = 0, median = 0;
+        if (!turnaroundUs.empty()) {
+            double sum = 0;
+            for (std::uint32_t t : turnaroundUs) sum += t;
+            mean = sum / double(turnaroundUs.size());
+            std::vector<std::uint32_t> sorted = turnaroundUs;
+            std::sort(sorted.begin(), sorted.end());
+            const std::size_t m = sorted.size() / 2;
+            median = sorted.size() % 2 ? sorted[m] : (double(sorted[m - 1]) + sorted[m]) / 2;
+        }
+        std::printf("tirma2-sim: stats requests=%llu answers=%llu ignored=%llu off_speed_bytes=%llu "
+                    "turnaround_samples=%zu turnaround_mean_us=%.1f turnaround_median_us=%.1f\n",
+                    requests, answers, ignored, offSpeedBytes, turnaroundUs.size(), mean, median);
+        std::fflush(stdout);
+    }
+};
+
+class Simulator {
+public:
+    Simulator(const sim::Options& options, int master, int slave)
+        : o_(options), master_(master), slave_(slave), device_(options.device, nowUs()), junk_(options.device.seed) {
+        adjustStaleTime();
+    }
+
+    int run();
+    const Stats& stats() const { return stats_; }
+    // Waits (up to a second) until the other side has read what was sent: closing the master
+    // throws away whatever still waits in the line.
+    void drain() const;
+
+private:
+    void handle(const sim::Request& request);
+    void send(const frame::Bytes& bytes, std::int32_t baud);
+    void adjustStaleTime() {
+        // A sender pacing its bytes at the line speed must not look like a broken frame.
+        assembler_.setStaleUs(std::max<std::int64_t>(100000, 50LL * 10000000 / device_.baud()));
+    }
+
+    sim::Options o_;
+    int master_;
+    int slave_;
+    sim::Device device_;
+    sim::RequestAssembler assembler_;
+    Stats stats_;
+    std::int64_t lastAnswerEndUs_ = -1;
+    std::mt19937 junk_;
+    bool hungUp_ = false;
+};
+
+int Simulator::run() {
+    std::vector<std::uint8_t> buf(4096);
+    std::vector<sim::Request> requests;
+    while (!gStop && !hungUp_) {
+        int timeoutMs = 1000;
+        const std::int64_t stale = assembler_.staleDeadlineUs();
+        if (stale >= 0) timeoutMs = static_cast<int>(std::clamp<std::int64_t>((stale - nowUs()) / 1000 + 1, 1, 1000));
+        pollfd p {master_, POLLIN, 0};
+        const int rc = poll(&p, 1, timeoutMs);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "tirma2-sim: poll: %s\n", std::strerror(errno));
+            return 1;
+        }
+        requests.clear();
+        if (rc == 0) {
+            const std::int64_t now = nowUs();
+            assembler_.expire(now, requests);
+            device_.runUntil(now);
+        } else if (p.revents & POLLIN) {
+            const ssize_t n = read(master_, buf.data(), buf.size());
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN) continue;
+                // The other side is gone for now (cannot happen while we hold the slave
+                // open, but never spin on it).
+                usleep(50000);
+                continue;
+            }
+            const std::int64_t now = nowUs();
+            if (sim::lineSpeed(master_) != device_.baud()) {
+                // Sent at another speed: the device's receiver sees only noise.
+                stats_.offSpeedBytes += static_cast<unsigned long long>(n);
+                assembler_.reset();
+                continue;
+            }
+            assembler_.feed(buf.data(), static_cast<std::size_t>(n), now, requests);
+        } else {
+            usleep(50000);
+        }
+        for (const sim::Request& r : requests) {
+            if (gStop || hungUp_) break;
+            handle(r);
+        }
+    }
+    return 0;
+}
+
+void Simulator::handle(const sim::Request& request) {
+    if (frame::deviceOf(request.frame.data()) != device_.number()) {
+        ++stats_.ignored;
+        return;
+    }
+    ++stats_.requests;
+    if (lastAnswerEndUs_ >= 0) {
+        const std::int64_t t = request.firstByteUs - lastAnswerEndUs_;
+        if (t >= 0 && t < 0xFFFFFFFFLL) stats_.turnaroundUs.push_back(static_cast<std::uint32_t>(t));
+        lastAnswerEndUs_ = -1;
+    }
+
+    const std::int32_t baud = device_.baud();
+    std::int64_t receivedUs = request.firstByteUs;
+    if (o_.lineTiming) {
+        // The request counts as received once its last byte would be through the line.
+        receivedUs += std::int64_t(request.frame.size()) * 10000000 / baud;
+        sleepUntil(receivedUs);
+    } else {
+        receivedUs = std::max(receivedUs, nowUs());
+    }
+
+    std::optional<frame::Bytes> answer = device_.answer(request.frame, receivedUs);
+    if (device_.baud() != baud) adjustStaleTime();
+    if (!answer || o_.faults.drop) return;
+
+    if (o_.delayMs > 0) sleepUntil(receivedUs + std::int64_t(o_.delayMs) * 1000);
+    if (o_.faults.corrupt) answer->back() = static_cast<std::uint8_t>(answer->back() + 1);
+    if (o_.faults.garbage) {
+        std::uniform_int_distribution<int> count(3, 8), value(0, 255);
+        frame::Bytes junk(static_cast<std::size_t>(count(junk_)));
+        for (std::uint8_t& b : junk) {
+            b = static_cast<std::uint8_t>(value(junk_));
+            if (b == frame::kStartByte) b = 0x55;
+        }
+        answer->insert(answer->begin(), junk.begin(), junk.end());
+    }
+    send(*answer, baud);
+    lastAnswerEndUs_ = nowUs();
+    ++stats_.answers;
+    if (o_.faults.hangupAfter >= 0 && stats_.answers >= static_cast<unsigned long long>(o_.faults.hangupAfter))
+        hungUp_ = true;
+}
+
+void Simulator::drain() const {
+    const std::int64_t until = nowUs() + 1000000;
+    while (!gStop && nowUs() < until) {
+        int queued = 0;
+        if (ioctl(slave_, FIONREAD, &queued) != 0 || queued <= 0) return;
+        usleep(5000);
+    }
+}
+
+// Writes an answer, at the line's pace with --line-timing (byte i is through the line at
+// start + (i+1) byte times) and in three pieces a few ms apart with the split fault.
+void Simulator::send(const frame::Bytes& bytes, std::int32_t baud) {
+    const std::size_t n = bytes.size();
+    std::vector<std::size_t> cuts;  // ends of the pieces
+    if (o_.faults.split && n >= 3) cuts = {n / 3, 2 * n / 3, n};
+    else cuts = {n};
+    constexpr std::int64_t kSplitGapUs = 3000;
+
+    if (!o_.lineTiming) {
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < cuts.size(); ++k) {
+            if (k > 0) sleepUntil(nowUs() + kSplitGapUs);
+            if (!writeAll(master_, bytes.data() + from, cuts[k] - from)) return;
+            from = cuts[k];
+        }
+        return;
+    }
+
+    const double byteUs = 10e6 / baud;
+    const std::size_t chunk = std::max<std::size_t>(1, static_cast<std::size_t>(1000.0 / byteUs));
+    std::int64_t start = nowUs();
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < cuts.size() && !gStop; ++k) {
+        if (k > 0) start += kSplitGapUs;
+        while (i < cuts[k] && !gStop) {
+            const std::size_t j = std::min(cuts[k], i + chunk);
+            sleepUntil(start + static_cast<std::int64_t>(double(j) * byteUs));
+            if (!writeAll(master_, bytes.data() + i, j - i)) return;
+            i = j;
+        }
+    }
+}
+
+int openLine(std::int32_t baud, std::string& slavePath, int& slave) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::fprintf(stderr, "tirma2-sim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        return -1;
+    }
+    char name[256] = {};
+    if (ptsname_r(master, name, sizeof name) != 0) {
+        std::fprintf(stderr, "tirma2-sim: ptsname: %s\n", std::strerror(errno));
+        close(master);
+        return -1;
+    }
+    slavePath = name;
+    // Held open for the whole run: the master then never sees a hang-up when the program
+    // closes its end, and the line settings survive between the program's opens.
+    slave = open(name, O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        std::fprintf(stderr, "tirma2-sim: cannot open %s: %s\n", name, std::strerror(errno));
+        close(master);
+        return -1;
+    }
+    termios t {};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(slave, TCSANOW, &t);
+    if (!sim::setLineSpeed(slave, baud))
+        std::fprintf(stderr, "tirma2-sim: warning: cannot set %d baud on %s: %s\n", baud, name, std::strerror(errno));
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return master;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const sim::ParseResult parsed = sim::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.ok) {
+        std::fprintf(stderr, "tirma2-sim: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    sim::Options options = parsed.options;
+    if (options.help) {
+        std::fputs(sim::usageText().c_str(), stdout);
+        return 0;
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: poll and sleeps must wake up
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const std::time_t wall = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&wall, &local);
+    options.device.start = sim::CivilTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                          local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)};
+
+    std::string slavePath;
+    int slave = -1;
+    const int master = openLine(options.device.baud, slavePath, slave);
+    if (master < 0) return 1;
+
+    int rc = 0;
+    {
+        sim::PortLink link;
+        std::string error;
+        if (!link.create(options.com, slavePath, error)) {
+            std::fprintf(stderr, "tirma2-sim: %s\n", error.c_str());
+            close(slave);
+            close(master);
+            return 1;
+        }
+        std::printf("tirma2-sim: COM%d -> %s (device %u, %d baud)\n", options.com, slavePath.c_str(),
+                    unsigned(options.device.number), int(options.device.baud));
+        std::fflush(stdout);
+
+        Simulator simulator(options, master, slave);
+        rc = simulator.run();
+        simulator.drain();
+        close(master);  // the program's end of the line sees the hang-up now
+        close(slave);
+        link.remove();
+        if (options.stats) simulator.stats().print();
+    }
+    return rc;
+}

@@ -1,0 +1,640 @@
+// Tests of the simulator's device model, request assembly and command line. Plain C++,
+// returns non-zero when a check fails.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Device.h"
+#include "RequestAssembler.h"
+#include "SimClock.h"
+#include "SimOptions.h"
+
+using frame::Bytes;
+
+namespace {
+
+int gFailures = 0;
+
+#define CHECK(cond)                                                                 \
+    do {                                                                            \
+        if (!(cond)) {                                                              \
+            ++gFailures;                                                            \
+            std::fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #cond); \
+        }                                                                           \
+    } while (0)
+
+#define CHECK_EQ(a, b)                                                                       \
+    do {                                                                                     \
+        const long long va_ = static_cast<long long>(a), vb_ = static_cast<long long>(b);   \
+        if (va_ != vb_) {                                                                    \
+            ++gFailures;                                                                     \
+            std::fprintf(stderr, "%s:%d: %s == %s failed: %lld != %lld\n", __FILE__, __LINE__, #a, #b, \
+                         va_, vb_);                                                          \
+        }                                                                                    \
+    } while (0)
+
+std::string hex(const Bytes& b) {
+    std::string s;
+    char buf[4];
+    for (std::uint8_t x : b) {
+        std::snprintf(buf, sizeof buf, "%02X ", x);
+        s += buf;
+    }
+    return s;
+}
+
+constexpr std::int64_t kT0 = 1'000'000'000;  // arbitrary monotonic start, µs
+constexpr std::int64_t kSec = 1'000'000;
+
+sim::DeviceOptions quietOptions(sim::Scenario scenario = sim::Scenario::Static) {
+    sim::DeviceOptions o;
+    o.scenario = scenario;
+    o.noise = false;
+    o.start = sim::CivilTime{2026, 2, 1, 9, 5, 7};
+    return o;
+}
+
+// Data bytes of an answer, after checking its frame: start byte, mark 0x01, device number,
+// expected code, length, checksum.
+Bytes dataOf(const std::optional<Bytes>& answer, std::uint16_t device, std::uint8_t code) {
+    if (!answer) {
+        ++gFailures;
+        std::fprintf(stderr, "expected an answer with code %u, got none\n", code);
+        return {};
+    }
+    const Bytes& f = *answer;
+    CHECK(frame::isWholeFrame(f.data(), f.size()));
+    CHECK_EQ(f[1], 0x01);
+    CHECK_EQ(frame::deviceOf(f.data()), device);
+    CHECK_EQ(f[4], code);
+    return Bytes(f.begin() + 6, f.end() - 2);
+}
+
+Bytes ask(sim::Device& d, std::uint8_t code, const Bytes& data, std::int64_t now) {
+    return dataOf(d.answer(frame::buildFrame(d.number(), code, data), now), d.number(), code);
+}
+
+Bytes status(sim::Device& d, std::int64_t now) { return ask(d, 1, {0}, now); }
+
+std::uint32_t be32(const Bytes& b, std::size_t at) { return frame::be32(&b[at]); }
+std::uint16_t be16(const Bytes& b, std::size_t at) { return frame::be16(&b[at]); }
+
+// ---------------------------------------------------------------------------------------
+
+void testStatusLayout() {
+    sim::Device d(quietOptions(), kT0);
+    const Bytes s = status(d, kT0);
+    CHECK_EQ(s.size(), 34);
+    CHECK_EQ(s[0], 0);
+    CHECK_EQ(s[1], 0x60);          // inputs quiet, relays off, contact closed, voltage normal
+    CHECK_EQ(be16(s, 2), 220);     // supply voltage
+    CHECK(s[4] > 0);               // one-byte value present
+    const int channels[6] = {218, 218, 218, 0, 0, 220};  // inputs 1-3 closed, input 4 unused, motor off
+    for (int ch = 0; ch < 6; ++ch) CHECK_EQ(be16(s, 5 + 2 * ch), channels[ch]);
+    // Clock 09:05:07 01.02.26, running, calibration +0.
+    const std::uint8_t clock[7] = {0x07, 0x05, 0x09, 0x01, 0x02, 0x26, 0x20};
+    for (int i = 0; i < 7; ++i) CHECK_EQ(s[17 + i], clock[i]);
+    CHECK_EQ(s[24], 0);
+    CHECK_EQ(s[32], 0x27);  // inputs 1-3 and the permission contact in use
+    CHECK_EQ(s[33], 0x24);  // СТОП1, СТОП2, ГАО, (input 4 code 0)
+
+    // The counters agree with the operating-time record.
+    const Bytes r = ask(d, 7, {}, kT0);
+    CHECK_EQ(r.size(), 13);
+    CHECK_EQ(be32(s, 25), be32(r, 0));
+    CHECK_EQ(be16(s, 29), be16(r, 4));
+    CHECK_EQ(s[31], r[6]);
+    CHECK(be32(s, 25) > 0 && be16(s, 29) > 0);
+}
+
+void testClockSetReadBack() {
+    struct Case {
+        const char* name;
+        std::uint8_t regs[9];  // calibration, s, m, h, weekday, day, month, year, reserved
+        std::int64_t afterUs;
+        std::uint8_t expect[7];  // status bytes 17..23
+    };
+    const Case cases[] = {
+        {"runs", {0x20, 0x07, 0x05, 0x09, 0x01, 0x01, 0x02, 0x26, 0}, 5 * kSec + 500000,
+         {0x12, 0x05, 0x09, 0x01, 0x02, 0x26, 0x20}},
+        {"stopped keeps its time", {0x05, 0x87, 0x05, 0x09, 0x01, 0x01, 0x02, 0x26, 0}, 10 * kSec,
+         {0x87, 0x05, 0x09, 0x01, 0x02, 0x26, 0x05}},
+        {"year end", {0x3F, 0x58, 0x59, 0x23, 0x04, 0x31, 0x12, 0x25, 0}, 3 * kSec,
+         {0x01, 0x00, 0x00, 0x01, 0x01, 0x26, 0x3F}},
+        {"leap day", {0x1F, 0x59, 0x59, 0x23, 0x04, 0x28, 0x02, 0x24, 0}, 1 * kSec,
+         {0x00, 0x00, 0x00, 0x29, 0x02, 0x24, 0x1F}},
+        {"no leap day", {0x20, 0x59, 0x59, 0x23, 0x04, 0x28, 0x02, 0x25, 0}, 1 * kSec,
+         {0x00, 0x00, 0x00, 0x01, 0x03, 0x25, 0x20}},
+    };
+    for (const Case& c : cases) {
+        sim::Device d(quietOptions(), kT0);
+        const std::int64_t setAt = kT0 + 777 * kSec;
+        const Bytes ack = ask(d, 4, Bytes(c.regs, c.regs + 9), setAt);
+        CHECK_EQ(ack.size(), 0);
+        const Bytes s = status(d, setAt + c.afterUs);
+        for (int i = 0; i < 7; ++i) {
+            if (s.size() < 24 || s[17 + i] != c.expect[i]) {
+                ++gFailures;
+                std::fprintf(stderr, "clock case '%s': status %s\n", c.name, hex(s).c_str());
+                break;
+            }
+        }
+    }
+
+    // Starting the clock again after a stop: it runs from the written time.
+    sim::Device d(quietOptions(), kT0);
+    ask(d, 4, {0x20, 0x80 | 0x30, 0x00, 0x12, 0x01, 0x15, 0x06, 0x26, 0}, kT0);
+    ask(d, 4, {0x20, 0x30, 0x00, 0x12, 0x01, 0x15, 0x06, 0x26, 0}, kT0 + 60 * kSec);
+    const Bytes s = status(d, kT0 + 62 * kSec);
+    CHECK_EQ(s[17], 0x32);
+    CHECK_EQ(s[19], 0x12);
+}
+
+void testVersionAndPresence() {
+    sim::Device d(quietOptions(), kT0);
+    const Bytes v = ask(d, 15, {}, kT0);
+    const Bytes expected = {0xD2, 0xC8, 0xD0, 0xCC, 0xC0, '-', '2', ' ', 'v', '3', '.', '0', '7', 0, 0, 0};
+    CHECK(v == expected);
+
+    // The presence answer of device 600 is the very frame of the probe.
+    const Bytes probe = {0xAA, 0x01, 0x02, 0x58, 0x00, 0x00, 0x01, 0x05};
+    const auto a = d.answer(probe, kT0);
+    CHECK(a && *a == probe);
+
+    sim::DeviceOptions o = quietOptions();
+    o.number = 65535;
+    Bytes text;
+    CHECK(sim::utf8ToCp1251("ТИРМА №5 ё", text));
+    o.versionText = text;
+    sim::Device other(o, kT0);
+    const auto b = other.answer(frame::buildFrame(65535, 0, {}), kT0);
+    CHECK(b && (*b)[2] == 0xFF && (*b)[3] == 0xFF && (*b)[4] == 0 && (*b)[5] == 0);
+    const Bytes v2 = ask(other, 15, {}, kT0);
+    const Bytes expected2 = {0xD2, 0xC8, 0xD0, 0xCC, 0xC0, ' ', 0xB9, '5', ' ', 0xB8, 0, 0, 0, 0, 0, 0};
+    CHECK(v2 == expected2);
+}
+
+void testIgnoredFrames() {
+    Bytes badSum = frame::buildFrame(600, 1, {0});
+    badSum.back() ^= 0x01;
+    Bytes truncated = frame::buildFrame(600, 0, {});
+    truncated.pop_back();
+    Bytes longer = frame::buildFrame(600, 0, {});
+    longer.push_back(0);
+    struct Case {
+        const char* name;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"other device", frame::buildFrame(601, 0, {})},
+        {"other device, status", frame::buildFrame(0x5802, 1, {0})},
+        {"bad checksum", badSum},
+        {"truncated", truncated},
+        {"trailing byte", longer},
+        {"unknown code", frame::buildFrame(600, 5, {})},
+        {"unknown status sub-code", frame::buildFrame(600, 1, {7})},
+        {"speed code out of range", frame::buildFrame(600, 0, {11})},
+        {"presence with two bytes", frame::buildFrame(600, 0, {1, 2})},
+        {"version with data", frame::buildFrame(600, 15, {0})},
+        {"clock set too short", frame::buildFrame(600, 4, {0x20, 0, 0, 0, 1, 1, 1, 0x26})},
+        {"config write too short", frame::buildFrame(600, 3, Bytes(20, 0))},
+    };
+    for (const Case& c : cases) {
+        sim::Device d(quietOptions(), kT0);
+        if (d.answer(c.frame, kT0)) {
+            ++gFailures;
+            std::fprintf(stderr, "answered a frame that must be ignored: %s\n", c.name);
+        }
+        CHECK_EQ(d.baud(), 14400);
+    }
+}
+
+void testSpeedSet() {
+    for (int code = 0; code < frame::kSpeedCount; ++code) {
+        sim::Device d(quietOptions(), kT0);
+        const Bytes ack = ask(d, 0, {static_cast<std::uint8_t>(code)}, kT0);
+        CHECK_EQ(ack.size(), 0);
+        CHECK_EQ(d.baud(), frame::kSpeeds[code]);
+        CHECK_EQ(ask(d, 2, {}, kT0)[0], code);  // the configuration reports the new speed
+    }
+    sim::DeviceOptions o = quietOptions();
+    o.baud = 300;
+    sim::Device slow(o, kT0);
+    CHECK_EQ(ask(slow, 2, {}, kT0)[0], 0);
+}
+
+void testAssembler() {
+    const Bytes a = frame::buildFrame(600, 1, {0});
+    const Bytes b = frame::buildFrame(600, 15, {});
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Bytes falseStart = {0xAA, 0x01, 0x02, 0x58, 0x00, 0x03};  // announces 3 bytes, bad sum follows
+    Bytes broken = a;
+    broken[6] ^= 0xFF;
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::vector<std::size_t> cuts;  // chunk boundaries
+        std::vector<Bytes> expect;
+    };
+    const Case cases[] = {
+        {"whole", a, {}, {a}},
+        {"byte by byte", a, {1, 2, 3, 4, 5, 6, 7, 8}, {a}},
+        {"header split", a, {3, 6}, {a}},
+        {"garbage first", cat({{0x00, 0x55, 0xFF, 0x13}, a}), {2}, {a}},
+        {"two in one read", cat({a, b}), {}, {a, b}},
+        {"false start before a frame", cat({falseStart, b}), {4}, {b}},
+        {"bad checksum then a frame", cat({broken, a}), {5}, {a}},
+        {"0xAA inside garbage", cat({{0xAA, 0xAA, 0x00}, a, {0x17}, b}), {1, 9}, {a, b}},
+    };
+    for (const Case& c : cases) {
+        sim::RequestAssembler asmb;
+        std::vector<sim::Request> got;
+        std::size_t from = 0;
+        std::vector<std::size_t> cuts = c.cuts;
+        cuts.push_back(c.stream.size());
+        std::int64_t t = kT0;
+        for (std::size_t cut : cuts) {
+            if (cut > from) asmb.feed(c.stream.data() + from, cut - from, t, got);
+            from = cut;
+            t += 1000;
+        }
+        bool same = got.size() == c.expect.size();
+        for (std::size_t i = 0; same && i < got.size(); ++i) same = got[i].frame == c.expect[i];
+        if (!same) {
+            ++gFailures;
+            std::fprintf(stderr, "assembler case '%s': got %zu frames\n", c.name, got.size());
+        }
+    }
+
+    // The start time is that of the read holding the start byte.
+    {
+        sim::RequestAssembler asmb;
+        std::vector<sim::Request> got;
+        asmb.feed(a.data(), 2, kT0 + 5, got);
+        asmb.feed(a.data() + 2, a.size() - 2, kT0 + 900, got);
+        CHECK(got.size() == 1 && got[0].firstByteUs == kT0 + 5);
+    }
+
+    // A false start announcing a long frame holds the next request back until the line has
+    // been quiet for the stale time.
+    {
+        sim::RequestAssembler asmb(100000);
+        std::vector<sim::Request> got;
+        const Bytes longStart = {0xAA, 0x01, 0x02, 0x58, 0x03, 0x45};
+        asmb.feed(longStart.data(), longStart.size(), kT0, got);
+        asmb.feed(b.data(), b.size(), kT0 + 1000, got);
+        CHECK(got.empty());
+        asmb.expire(kT0 + 50000, got);
+        CHECK(got.empty());
+        CHECK_EQ(asmb.staleDeadlineUs(), kT0 + 101000);
+        asmb.expire(kT0 + 101000, got);
+        CHECK(got.size() == 1 && got[0].frame == b);
+        CHECK_EQ(asmb.staleDeadlineUs(), -1);
+    }
+}
+
+void testConfigurationRecord() {
+    sim::Device d(quietOptions(), kT0);
+    const Bytes rec = ask(d, 2, {}, kT0);
+    CHECK_EQ(rec.size(), 69);
+    CHECK_EQ(rec[0], 6);  // 14400
+    const Bytes s = status(d, kT0);
+    CHECK_EQ(rec[5] & 0x2F, s[32]);
+    CHECK_EQ(rec[32], s[33]);
+    CHECK_EQ(rec[14], 205);
+    CHECK_EQ(rec[15], 170);
+
+    // Write a record: inputs 1 and 4 in use, types ТРЗ and ГАО, contact not in use.
+    Bytes w(69);
+    for (std::size_t i = 1; i < 69; ++i) w[i] = static_cast<std::uint8_t>(i * 7);
+    w[0] = 0;
+    w[5] = 0x09;
+    w[32] = 0x83;
+    w[14] = 200;
+    w[15] = 150;
+    for (int i = 0; i < 7; ++i) frame::putBe16(&w[18 + 2 * i], static_cast<std::uint16_t>(rec[18 + 2 * i] << 8 | rec[19 + 2 * i]));
+    const Bytes ack = ask(d, 3, w, kT0);
+    CHECK(ack == Bytes{0});
+    const Bytes back = ask(d, 2, {}, kT0);
+    CHECK_EQ(back[0], 6);
+    CHECK(Bytes(back.begin() + 1, back.end()) == Bytes(w.begin() + 1, w.end()));
+    const Bytes s2 = status(d, kT0);
+    CHECK_EQ(s2[32], 0x09);
+    CHECK_EQ(s2[33], 0x83);
+    CHECK_EQ(be16(s2, 5), 218);   // input 1 in use
+    CHECK_EQ(be16(s2, 7), 0);     // input 2 no longer
+    CHECK_EQ(be16(s2, 11), 218);  // input 4 now in use
+
+    // Coefficients alone: doubling the supply coefficient halves the supply reading.
+    Bytes cal(15);
+    cal[0] = 1;
+    for (int i = 0; i < 7; ++i) {
+        const std::uint16_t k = be16(back, 18 + 2 * i);
+        frame::putBe16(&cal[1 + 2 * i], static_cast<std::uint16_t>(i == 0 ? 2 * k : k));
+    }
+    CHECK(ask(d, 3, cal, kT0) == Bytes{1});
+    const Bytes back2 = ask(d, 2, {}, kT0);
+    CHECK(Bytes(back2.begin() + 18, back2.begin() + 32) == Bytes(cal.begin() + 1, cal.end()));
+    CHECK(Bytes(back2.begin() + 32, back2.end()) == Bytes(w.begin() + 32, w.end()));
+    CHECK_EQ(be16(status(d, kT0), 2), 110);
+}
+
+// Ten samples of the reference voltage, summed and divided by it, give back the
+// coefficients the device already holds: the default device is calibrated.
+void testCalibrationSample() {
+    sim::Device d(quietOptions(), kT0);
+    const Bytes rec = ask(d, 2, {}, kT0);
+    long sums[7] = {};
+    for (int n = 0; n < 10; ++n) {
+        const Bytes s = ask(d, 1, {4}, kT0 + n * 1000);
+        CHECK_EQ(s.size(), 15);
+        CHECK_EQ(s[0], 4);
+        for (int ch = 0; ch < 7; ++ch) sums[ch] += be16(s, 1 + 2 * ch);
+    }
+    for (int ch = 0; ch < 7; ++ch) CHECK_EQ(sums[ch] / 220, be16(rec, 18 + 2 * ch));
+
+    // With noise the readings wander but stay near.
+    sim::DeviceOptions o = quietOptions();
+    o.noise = true;
+    sim::Device noisy(o, kT0);
+    bool varied = false;
+    const Bytes first = ask(noisy, 1, {4}, kT0);
+    for (int n = 0; n < 20; ++n) {
+        const Bytes s = ask(noisy, 1, {4}, kT0);
+        for (int ch = 0; ch < 7; ++ch) {
+            CHECK(std::abs(int(be16(s, 1 + 2 * ch)) - int(be16(first, 1 + 2 * ch))) <= 10);
+            varied = varied || be16(s, 1 + 2 * ch) != be16(first, 1 + 2 * ch);
+        }
+    }
+    CHECK(varied);
+}
+
+struct Event {
+    Bytes raw;
+    std::int64_t when;  // seconds in the device calendar
+};
+
+std::vector<Event> readProtocol(sim::Device& d, std::int64_t now, int& empty) {
+    std::vector<Event> events;
+    empty = 0;
+    for (std::uint8_t page = 0; page < 2; ++page) {
+        const Bytes p = ask(d, 6, {page}, now);
+        CHECK_EQ(p.size(), 221);
+        CHECK_EQ(p[0], page);
+        for (int k = 0; k < 20; ++k) {
+            const Bytes r(p.begin() + 1 + 11 * k, p.begin() + 12 + 11 * k);
+            if (r == Bytes(11, 0)) {
+                ++empty;
+                continue;
+            }
+            sim::CivilTime t{2000 + sim::fromBcd(r[10], 0xFF), sim::fromBcd(r[9], 0x1F), sim::fromBcd(r[8], 0x3F),
+                             sim::fromBcd(r[7], 0x3F), sim::fromBcd(r[6], 0x7F), sim::fromBcd(r[5], 0x7F)};
+            const bool valid = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 &&
+                               t.minute < 60 && t.second < 60 && (r[4] & 0xF0) == 0;
+            if (!valid) {
+                ++gFailures;
+                std::fprintf(stderr, "event with a bad date: %s\n", hex(r).c_str());
+            }
+            events.push_back({r, sim::toSeconds(t) * 16 + r[4]});
+        }
+    }
+    return events;
+}
+
+void testProtocol() {
+    sim::Device d(quietOptions(), kT0);
+    int empty = 0;
+    const std::vector<Event> history = readProtocol(d, kT0, empty);
+    CHECK(empty > 0 && !history.empty());
+    CHECK_EQ(history.size() + empty, 40);
+    const std::int64_t start = sim::toSeconds(sim::CivilTime{2026, 2, 1, 9, 5, 7}) * 16;
+    bool sameSecondPair = false, tripFlag = false, selfStartFlag = false, unordered = false;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        CHECK(history[i].when < start);
+        for (std::size_t j = 0; j < i; ++j) {
+            CHECK(history[i].when != history[j].when);  // same second: the intra-second count differs
+            if (history[i].when / 16 == history[j].when / 16) sameSecondPair = true;
+        }
+        if (i > 0 && history[i].when < history[i - 1].when) unordered = true;
+        tripFlag = tripFlag || (history[i].raw[0] & 1);
+        selfStartFlag = selfStartFlag || (history[i].raw[0] & 2);
+        CHECK(frame::be16(&history[i].raw[2]) > 100);
+    }
+    CHECK(sameSecondPair);
+    CHECK(tripFlag && selfStartFlag);
+    CHECK(unordered);  // the ring does not start at slot 0
+
+    // A static device records nothing new; a cycling one records its changes with their time.
+    readProtocol(d, kT0 + 100 * kSec, empty);
+    CHECK_EQ(empty + history.size(), 40);
+    sim::Device cycling(quietOptions(sim::Scenario::Cycle), kT0);
+    const std::vector<Event> later = readProtocol(cycling, kT0 + 20 * kSec, empty);
+    CHECK(later.size() > history.size());
+    int fresh = 0;
+    for (const Event& e : later) fresh += e.when >= start;
+    CHECK_EQ(fresh, static_cast<int>(later.size() - history.size()));
+
+    // Pages past the end hold empty records.
+    const Bytes p5 = ask(d, 6, {5}, kT0);
+    CHECK(p5.size() == 221 && p5[0] == 5 && Bytes(p5.begin() + 1, p5.end()) == Bytes(220, 0));
+}
+
+void testOperatingRecordReset() {
+    sim::Device d(quietOptions(), kT0);
+    const Bytes before = ask(d, 7, {}, kT0);
+    CHECK(be32(before, 0) > 0);
+    const Bytes r = ask(d, 8, {}, kT0 + 65 * kSec);
+    CHECK_EQ(r.size(), 13);
+    CHECK_EQ(be32(r, 0), 0);
+    CHECK_EQ(be16(r, 4), 0);
+    CHECK_EQ(r[6], 0);
+    // The accounting now starts at the device clock: 09:06:12 01.02.26.
+    const Bytes start = {0x12, 0x06, 0x09, 0x01, 0x02, 0x26};
+    CHECK(Bytes(r.begin() + 7, r.end()) == start);
+    const Bytes s = status(d, kT0 + 66 * kSec);
+    CHECK_EQ(be32(s, 25), 0);
+    CHECK_EQ(be16(s, 29), 0);
+    CHECK_EQ(s[31], 0);
+    CHECK(ask(d, 7, {}, kT0 + 70 * kSec) == r);
+}
+
+// The scripted cycle, seen through the status: starts, trips, contact, voltage, self-start.
+void testCycleScenario() {
+    sim::Device d(quietOptions(sim::Scenario::Cycle), kT0);
+    const Bytes first = status(d, kT0 + kSec);
+    const std::uint32_t op0 = be32(first, 25);
+    const std::uint16_t starts0 = be16(first, 29);
+    const std::uint8_t self0 = first[31];
+    struct Case {
+        double at;            // seconds after start
+        std::uint8_t flags;
+        int volts;
+        int startsAdded;
+        int selfStartsAdded;
+        int operatingAdded;   // seconds
+    };
+    const Case cases[] = {
+        {1, 0x60, 221, 0, 0, 0},
+        {5, 0x70, 221, 1, 0, 2},   // motor started at 3 s
+        {12, 0x61, 221, 1, 0, 8},  // input 1 tripped at 11 s, relays dropped
+        {16, 0x60, 221, 1, 0, 8},
+        {18, 0x40, 221, 1, 0, 8},  // permission contact open
+        {22, 0x70, 221, 2, 0, 9},
+        {26, 0x30, 195, 2, 0, 13}, // below normal, above critical
+        {28, 0xA0, 160, 2, 0, 14}, // critical: relays dropped at 27 s
+        {30, 0x60, 221, 2, 0, 14},
+        {33, 0x70, 221, 3, 1, 15}, // self-start 3 s after the voltage came back
+        {35, 0x62, 221, 3, 1, 16}, // input 2 tripped at 34 s
+        {37, 0x60, 221, 3, 1, 16}, // next round
+        {41, 0x70, 221, 4, 1, 18},
+    };
+    for (const Case& c : cases) {
+        const Bytes s = status(d, kT0 + static_cast<std::int64_t>(c.at * kSec));
+        const bool ok = s.size() == 34 && s[1] == c.flags && be16(s, 2) == c.volts &&
+                        be16(s, 29) == starts0 + c.startsAdded && s[31] == self0 + c.selfStartsAdded &&
+                        be32(s, 25) == op0 + c.operatingAdded;
+        if (!ok) {
+            ++gFailures;
+            std::fprintf(stderr, "cycle at %.0f s: status %s\n", c.at, hex(s).c_str());
+        }
+    }
+}
+
+void testRandomScenario() {
+    auto run = [](std::uint32_t seed) {
+        sim::DeviceOptions o = quietOptions(sim::Scenario::Random);
+        o.seed = seed;
+        sim::Device d(o, kT0);
+        Bytes flags;
+        for (int t = 1; t <= 120; ++t) flags.push_back(status(d, kT0 + t * kSec)[1]);
+        return flags;
+    };
+    const Bytes a = run(7), b = run(7), c = run(8);
+    CHECK(a == b);
+    CHECK(a != c);
+    int changes = 0;
+    for (std::size_t i = 1; i < a.size(); ++i) changes += a[i] != a[i - 1];
+    CHECK(changes >= 10);
+}
+
+// Random bytes and random well-formed frames: nothing crashes, every answer is a whole frame.
+void testNoiseStream() {
+    std::mt19937 rng(12345);
+    sim::DeviceOptions o = quietOptions(sim::Scenario::Random);
+    o.noise = true;
+    sim::Device d(o, kT0);
+    sim::RequestAssembler asmb;
+    std::int64_t t = kT0;
+    int answered = 0;
+    for (int round = 0; round < 20000; ++round) {
+        Bytes chunk;
+        if (rng() % 3 == 0) {
+            const std::size_t sizes[] = {0, 0, 1, 1, 9, 15, 69, rng() % 80};
+            Bytes data(sizes[rng() % 8]);
+            for (auto& x : data) x = static_cast<std::uint8_t>(rng());
+            if (!data.empty() && rng() % 2) data[0] = static_cast<std::uint8_t>(rng() % 6);
+            chunk = frame::buildFrame(rng() % 4 ? 600 : static_cast<std::uint16_t>(rng()),
+                                      static_cast<std::uint8_t>(rng() % 17), data);
+        } else {
+            chunk.resize(rng() % 40);
+            for (auto& x : chunk) x = static_cast<std::uint8_t>(rng() % 5 ? rng() : 0xAA);
+        }
+        std::vector<sim::Request> got;
+        t += rng() % 300000;
+        asmb.feed(chunk.data(), chunk.size(), t, got);
+        asmb.expire(t, got);
+        for (const sim::Request& r : got) {
+            const auto a = d.answer(r.frame, t);
+            if (a) {
+                ++answered;
+                CHECK(frame::isWholeFrame(a->data(), a->size()));
+                CHECK_EQ((*a)[4], r.frame[4]);
+            }
+        }
+        if (d.baud() != 14400) ask(d, 0, {6}, t);
+    }
+    CHECK(answered > 100);
+}
+
+void testOptions() {
+    struct Good {
+        std::vector<std::string> args;
+        int com, number, baud, delay;
+        bool drop, corrupt, split, garbage;
+        int hangup;
+        sim::Scenario scenario;
+    };
+    const Good good[] = {
+        {{}, 1, 600, 14400, 0, false, false, false, false, -1, sim::Scenario::Cycle},
+        {{"--com", "256", "--number", "0", "--baud", "300"}, 256, 0, 300, 0, false, false, false, false, -1,
+         sim::Scenario::Cycle},
+        {{"--com=3", "--number=65535", "--baud=115200", "--delay=250"}, 3, 65535, 115200, 250, false, false,
+         false, false, -1, sim::Scenario::Cycle},
+        {{"--fault", "silent", "--fault=split", "--scenario", "static"}, 1, 600, 14400, 0, true, false, true,
+         false, -1, sim::Scenario::Static},
+        {{"--fault", "corrupt", "--fault", "garbage", "--fault", "hangup-after=3", "--scenario=random"}, 1, 600,
+         14400, 0, false, true, false, true, 3, sim::Scenario::Random},
+    };
+    for (const Good& g : good) {
+        const sim::ParseResult r = sim::parseOptions(g.args);
+        const sim::Options& o = r.options;
+        const bool ok = r.ok && o.com == g.com && o.device.number == g.number && o.device.baud == g.baud &&
+                        o.delayMs == g.delay && o.faults.drop == g.drop && o.faults.corrupt == g.corrupt &&
+                        o.faults.split == g.split && o.faults.garbage == g.garbage &&
+                        o.faults.hangupAfter == g.hangup && o.device.scenario == g.scenario;
+        if (!ok) {
+            ++gFailures;
+            std::fprintf(stderr, "options not taken as expected (%s)\n", r.error.c_str());
+        }
+    }
+    const std::vector<std::string> bad[] = {
+        {"--com", "0"},        {"--com", "257"},         {"--com"},           {"--com", "x1"},
+        {"--number", "65536"}, {"--number", "-1"},       {"--baud", "14401"}, {"--baud", "0"},
+        {"--delay", "60001"},  {"--scenario", "chaos"},  {"--fault", "lag"},  {"--fault", "hangup-after="},
+        {"--fault", "hangup-after=0"}, {"--stats=1"},    {"--frobnicate"},    {"1"},
+        {"--version-text", "12345678901234567"},         {"--version-text", "日本"},
+    };
+    for (const auto& args : bad) {
+        const sim::ParseResult r = sim::parseOptions(args);
+        if (r.ok || r.error.empty()) {
+            ++gFailures;
+            std::fprintf(stderr, "bad options accepted: %s ...\n", args.empty() ? "" : args[0].c_str());
+        }
+    }
+    const sim::ParseResult v = sim::parseOptions({"--version-text", "ТИРМА-2 v9"});
+    CHECK(v.ok && v.options.device.versionText.size() == 16 && v.options.device.versionText[0] == 0xD2 &&
+          v.options.device.versionText[10] == 0);
+}
+
+}  // namespace
+
+int main() {
+    testStatusLayout();
+    testClockSetReadBack();
+    testVersionAndPresence();
+    testIgnoredFrames();
+    testSpeedSet();
+    testAssembler();
+    testConfigurationRecord();
+    testCalibrationSample();
+    testProtocol();
+    testOperatingRecordReset();
+    testCycleScenario();
+    testRandomScenario();
+    testNoiseStream();
+    testOptions();
+    if (gFailures) {
+        std::fprintf(stderr, "%d check(s) failed\n", gFailures);
+        return 1;
+    }
+    std::puts("sim_model_test: all checks passed");
+    return 0;
+}

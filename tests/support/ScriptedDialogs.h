@@ -1,0 +1,34 @@
+#pragma once
+// Dialogs for tests: records every box and answers questions from a script (No when the
+// script is empty). `onShow` runs while a box is "open", as the user would see it.
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+#include "frameworks/dialogs/Dialogs.h"
+
+class ScriptedDialogs final : public dialogs::Dialogs {
+public:
+    QList<dialogs::Box> boxes;
+    QList<dialogs::Answer> answers;  // for Yes/No questions, in order
+    QStringList fileNames;           // for save dialogs, in order
+    std::function<void(const dialogs::Box&)> onShow;
+
+    dialogs::Answer show(const dialogs::Box& box) override {
+        boxes.append(box);
+        if (onShow) onShow(box);
+        if (box.buttons == dialogs::Buttons::YesNo)
+            return answers.isEmpty() ? dialogs::Answer::No : answers.takeFirst();
+        return dialogs::Answer::Ok;
+    }
+    QString saveFileName(const QString&, const QString&, const QString&, const QString&) override {
+        return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+    }
+
+    QStringList texts() const {
+        QStringList t;
+        for (const auto& b : boxes) t << b.text;
+        return t;
+    }
+};

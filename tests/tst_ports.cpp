@@ -1,0 +1,233 @@
+// Port list texts, the port-number mapping, the probe, opening at start-up and on a choice,
+// and the speed table.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSerialPort>
+
+#include "app/TForm1.h"
+#include "link/PortList.h"
+#include "support/Pty.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestPorts.h"
+
+class TestPorts_ : public QObject {
+    Q_OBJECT
+private slots:
+    void portTexts_data();
+    void portTexts();
+    void mapping_data();
+    void mapping();
+    void probeListsOnlyWhatOpens();
+    void startUpOpensFirstPortAndChoiceReopens();
+    void heldPortIsNotListed();
+    void noPortFound();
+    void unopenableChoiceReportsAndStaysClosed();
+    void speedTable_data();
+    void speedTable();
+    void comspeedLeavesPollInterval();
+    void portOrSpeedChangeStopsPoll();
+};
+
+void TestPorts_::portTexts_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1") << 1 << "COM1";
+    QTest::newRow("9") << 9 << "COM9";
+    QTest::newRow("10") << 10 << "\\\\.\\COM10";
+    QTest::newRow("256") << 256 << "\\\\.\\COM256";
+}
+
+void TestPorts_::portTexts() {
+    QFETCH(int, n);
+    QFETCH(QString, text);
+    QCOMPARE(devlink::portText(n), text);
+    QCOMPARE(devlink::portNumberFromText(text), n);
+}
+
+void TestPorts_::mapping_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("device");  // "LINK" for the link in the port-link folder
+    QTest::newRow("1") << 1 << "/dev/ttyS0";
+    QTest::newRow("32") << 32 << "/dev/ttyS31";
+    QTest::newRow("33") << 33 << "/dev/ttyUSB0";
+    QTest::newRow("64") << 64 << "/dev/ttyUSB31";
+    QTest::newRow("65") << 65 << "/dev/ttyACM0";
+    QTest::newRow("96") << 96 << "/dev/ttyACM31";
+    QTest::newRow("97 without link") << 97 << "";
+    QTest::newRow("5 with link") << 5 << "LINK";
+    QTest::newRow("200 with link") << 200 << "LINK";
+}
+
+void TestPorts_::mapping() {
+    QFETCH(int, n);
+    QFETCH(QString, device);
+    QTemporaryDir dir;
+    QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("com5")));
+    QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("com200")));
+    const QString expected = device == QLatin1String("LINK") ? dir.filePath(QStringLiteral("com%1").arg(n)) : device;
+    QCOMPARE(devlink::devicePath(n, dir.path()), expected);
+}
+
+void TestPorts_::probeListsOnlyWhatOpens() {
+    QTemporaryDir dir;
+    for (int n : {12, 3, 40}) QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("com%1").arg(n)));
+    QFile::link(QStringLiteral("/nonexistent"), dir.filePath(QStringLiteral("com7")));  // dangling: skipped
+    QStringList asked;
+    const QList<int> found = devlink::probePorts(
+        [&](int n, const QString& path) {
+            asked << path;
+            return path.startsWith(dir.path()) && n != 40;  // 40 is "held by another program"
+        },
+        dir.path());
+    QCOMPARE(found, (QList<int>{3, 12}));
+    QVERIFY(!asked.contains(dir.filePath(QStringLiteral("com7"))));
+}
+
+void TestPorts_::startUpOpensFirstPortAndChoiceReopens() {
+    TestPorts ports;
+    Pty p3, p12;
+    QVERIFY(p3.ok() && p12.ok());
+    ports.link(3, p3.path());
+    ports.link(12, p12.path());
+
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    QComboBox* list = form.ui().cmbPorts;
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->itemText(0), QStringLiteral("COM3"));
+    QCOMPARE(list->itemText(1), QStringLiteral("\\\\.\\COM12"));
+    QCOMPARE(list->itemData(1, Qt::ToolTipRole).toString(), ports.linkPath(12));
+    QCOMPARE(list->currentIndex(), 0);
+    QVERIFY(form.cp1().isOpen());
+    QCOMPARE(form.cp1().portNumber(), 3);
+    QVERIFY(dialogs.boxes.isEmpty());
+
+    // A frame goes out on the chosen line.
+    list->setCurrentIndex(1);
+    form.cmbPortsChange();
+    QVERIFY(form.cp1().isOpen());
+    QCOMPARE(form.cp1().portNumber(), 12);
+    form.state().RequestCode = 2;
+    form.TXD();
+    QTRY_COMPARE(p12.readMaster().toHex(), QByteArray("aa010258020001 07").replace(' ', ""));
+    QVERIFY(p3.readMaster().isEmpty());
+}
+
+void TestPorts_::heldPortIsNotListed() {
+    TestPorts ports;
+    Pty p3, p4;
+    ports.link(3, p3.path());
+    ports.link(4, p4.path());
+    QSerialPort other;  // another program holds COM4
+    other.setPortName(ports.linkPath(4));
+    QVERIFY(other.open(QIODevice::ReadWrite));
+
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    QCOMPARE(form.ui().cmbPorts->count(), 1);
+    QCOMPARE(form.ui().cmbPorts->itemText(0), QStringLiteral("COM3"));
+}
+
+void TestPorts_::noPortFound() {
+    TestPorts ports;
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    QCOMPARE(form.ui().cmbPorts->count(), 0);
+    QVERIFY(!form.cp1().isOpen());
+    QVERIFY(dialogs.boxes.isEmpty());  // nothing reported
+    form.state().RequestCode = 2;
+    form.TXD();  // into a closed port: nothing sent, nothing raised, still counted
+    form.flushView();
+    QCOMPARE(form.ui().st_txd->text(), QStringLiteral("1"));
+}
+
+void TestPorts_::unopenableChoiceReportsAndStaysClosed() {
+    TestPorts ports;
+    Pty p3, p5;
+    ports.link(3, p3.path());
+    ports.link(5, p5.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    QCOMPARE(form.ui().cmbPorts->count(), 2);
+    p5.close();  // the device behind COM5 goes away after the list was built
+    QFile::remove(ports.linkPath(5));
+    form.ui().cmbPorts->setCurrentIndex(1);
+    form.cmbPortsChange();
+    QVERIFY(!form.cp1().isOpen());
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Ошибка открытия порта !"));
+    QCOMPARE(dialogs.boxes[0].title, QStringLiteral("  ЗарЛит Ltd"));
+    QCOMPARE(dialogs.boxes[0].icon, dialogs::Icon::Error);
+    // Picking the first entry again works.
+    form.ui().cmbPorts->setCurrentIndex(0);
+    form.cmbPortsChange();
+    QVERIFY(form.cp1().isOpen());
+}
+
+void TestPorts_::speedTable_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("interval");
+    const int bauds[] = {300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
+    const int intervals[] = {2000, 1200, 800, 500, 300, 300, 300, 300, 300, 300, 300};
+    for (int i = 0; i < 11; ++i) QTest::addRow("%d baud", bauds[i]) << i << bauds[i] << intervals[i];
+}
+
+void TestPorts_::speedTable() {
+    QFETCH(int, index);
+    QFETCH(int, baud);
+    QFETCH(int, interval);
+    TestPorts ports;
+    Pty p;
+    ports.link(1, p.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    QCOMPARE(form.ui().cb_spgl->currentIndex(), 6);
+    QCOMPARE(form.cp1().baudRate(), 14400);
+    QCOMPARE(form.timer2().interval(), 100);  // the table is not applied at start-up
+    form.ui().cb_spgl->setCurrentIndex(index);
+    form.cb_spglChange();
+    QCOMPARE(form.cp1().baudRate(), baud);
+    QCOMPARE(form.timer2().interval(), interval);
+}
+
+void TestPorts_::comspeedLeavesPollInterval() {
+    TestPorts ports;
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    form.ui().cb_spgl->setCurrentIndex(3);
+    form.comspeed();
+    QCOMPARE(form.cp1().baudRate(), 2400);
+    QCOMPARE(form.timer2().interval(), 100);
+    form.uspeed();
+    QCOMPARE(form.timer2().interval(), 500);
+}
+
+void TestPorts_::portOrSpeedChangeStopsPoll() {
+    TestPorts ports;
+    Pty p1, p2;
+    ports.link(1, p1.path());
+    ports.link(2, p2.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    QPushButton* diagnos = form.ui().diagnos;
+
+    diagnos->click();
+    QCOMPARE(diagnos->text(), QStringLiteral("Остановить"));
+    form.ui().cmbPorts->setCurrentIndex(1);
+    form.cmbPortsChange();
+    QCOMPARE(diagnos->text(), QStringLiteral("Диагностика"));
+    QVERIFY(form.cp1().isOpen());
+    QCOMPARE(form.cp1().portNumber(), 2);
+
+    diagnos->click();
+    form.cb_spglChange();
+    QCOMPARE(diagnos->text(), QStringLiteral("Диагностика"));
+    QTRY_VERIFY(!form.timer2().isActive());  // the next tick stops the watchdog
+    QVERIFY(dialogs.boxes.isEmpty());
+}
+
+QTEST_MAIN(TestPorts_)
+#include "tst_ports.moc"
