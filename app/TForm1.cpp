@@ -57,7 +57,10 @@ TForm1::TForm1(dialogs::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       ui_(makeUi(this)),
+      cp1_(this),
       exchange_(state_, cp1_),
+      Timer1(this),
+      Timer2(this),
       mimic_(ui_.FlexP1),
       poll_(pollWidgets(ui_), state_, exchange_, dialogs, mimic_, live_, Timer2),
       clock_(ui_.rcal, ui_.rstop, ui_.st_vmk, state_, exchange_, dialogs, poll_) {

@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
     ScriptedDialogs dialogs;
     TForm1 form(dialogs);
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    if (!QTest::qWaitForWindowExposed(&form)) std::printf("window not exposed\n");
     QApplication::processEvents();
     const double inMain = double(t.nsecsElapsed()) / 1e6;
     std::printf("main window shown %.0f ms after main() (%.0f ms after process start); resident memory %.1f MB; "

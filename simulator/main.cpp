@@ -26,8 +26,17 @@
 namespace {
 
 volatile sig_atomic_t gStop = 0;
+int gWakePipe[2] = {-1, -1};  // the signal handler writes here so a waiting poll() wakes up
 
-void onSignal(int) { gStop = 1; }
+void onSignal(int) {
+    const int saved = errno;
+    gStop = 1;
+    if (gWakePipe[1] >= 0) {
+        const char c = 1;
+        (void)!write(gWakePipe[1], &c, 1);
+    }
+    errno = saved;
+}
 
 std::int64_t nowUs() {
     timespec ts {};
@@ -132,8 +141,10 @@ int Simulator::run() {
         int timeoutMs = 1000;
         const std::int64_t stale = assembler_.staleDeadlineUs();
         if (stale >= 0) timeoutMs = static_cast<int>(std::clamp<std::int64_t>((stale - nowUs()) / 1000 + 1, 1, 1000));
-        pollfd p {master_, POLLIN, 0};
-        const int rc = poll(&p, 1, timeoutMs);
+        pollfd fds[2] = {{master_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+        const int rc = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+        const pollfd& p = fds[0];
+        if (gStop) break;
         if (rc < 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "tirma2-sim: poll: %s\n", std::strerror(errno));
@@ -146,8 +157,8 @@ int Simulator::run() {
             device_.runUntil(now);
         } else if (p.revents & POLLIN) {
             const ssize_t n = read(master_, buf.data(), buf.size());
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
+            if (n <= 0) {
+                if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
                 // The other side is gone for now (cannot happen while we hold the slave
                 // open, but never spin on it).
                 usleep(50000);
@@ -308,6 +319,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) gWakePipe[0] = gWakePipe[1] = -1;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);

@@ -45,10 +45,12 @@ struct Bench {
         ports.link(1, device.path());
         form = std::make_unique<TForm1>(dialogs);
     }
+    QByteArray received;
+    // Every request that reached the device end so far, as frames.
     QList<QByteArray> requests() {
-        // Splits what arrived on the device end into frames.
+        received += device.readMaster();
         QList<QByteArray> out;
-        QByteArray all = device.readMaster();
+        QByteArray all = received;
         while (all.size() >= 8) {
             const int n = quint8(all[5]) + 8;
             out << all.left(n);
@@ -110,7 +112,7 @@ void TestDiagnostics::statusShownAndNextRequestSentAtOnce() {
     b.form->timer2().stop();  // no watchdog re-sends in this test
     QTRY_COMPARE(b.requests().size(), 1);
     b.form->exchange().receive(status(0xD0));
-    QTRY_COMPARE(b.requests(), QList<QByteArray>{kStatusRequest});
+    QTRY_COMPARE(b.requests(), QList<QByteArray>(2, kStatusRequest));
     b.form->flushView();
     Ui& ui = b.form->ui();
     QCOMPARE(ui.ttime->text(), QStringLiteral("23:45:56"));
@@ -151,7 +153,7 @@ void TestDiagnostics::secondPressStopsAndLateAnswerShowsStopped() {
     b.form->flushView();
     QCOMPARE(b.form->ui().ttime->text(), QStringLiteral("23:45:56"));
     QTest::qWait(50);
-    QVERIFY(b.requests().isEmpty());  // nothing sent after the stop
+    QCOMPARE(b.requests().size(), 1);  // nothing sent after the stop
     QVERIFY(b.visible("grpAoff") && !b.visible("grpAon"));
     QVERIFY(b.visible("grpK1off") && !b.visible("grpK1on"));
     QCOMPARE(b.brush("ellEngine"), QColor(128, 128, 128));
@@ -169,7 +171,7 @@ void TestDiagnostics::otherSubCodeChangesNothing() {
     QCOMPARE(b.form->ui().st_up->text(), QString());
     QVERIFY(b.visible("grpAoff"));
     QTest::qWait(30);
-    QVERIFY(b.requests().isEmpty());
+    QCOMPARE(b.requests().size(), 1);
 }
 
 void TestDiagnostics::mimicAfterStartUp() {
@@ -287,7 +289,7 @@ void TestDiagnostics::clockAndVersionOnlyStopRunningPoll() {
         QCOMPARE(b.dialogs.boxes[0].title, QStringLiteral(" ЗарЛит Ltd"));
         QCOMPARE(b.dialogs.boxes[0].icon, dialogs::Icon::Information);
         QTest::qWait(30);
-        QVERIFY(b.requests().isEmpty());
+        QCOMPARE(b.requests().size(), 1);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -9,6 +10,7 @@
 
 #include "app/TForm1.h"
 #include "frameworks/widgets/Controls.h"
+#include "frameworks/scheme/SchemeView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimProcess.h"
 #include "support/TestPorts.h"

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
 
@@ -111,7 +112,8 @@ void TestPorts_::startUpOpensFirstPortAndChoiceReopens() {
     QCOMPARE(form.cp1().portNumber(), 12);
     form.state().RequestCode = 2;
     form.TXD();
-    QTRY_COMPARE(p12.readMaster().toHex(), QByteArray("aa010258020001 07").replace(' ', ""));
+    QByteArray got;
+    QTRY_COMPARE((got += p12.readMaster()).toHex(), QByteArray("aa01025802000107"));
     QVERIFY(p3.readMaster().isEmpty());
 }
 
