@@ -112,8 +112,8 @@ void buildConfigPage(QWidget* page, Ui& ui) {
 
     ui.PageControl2 = new QTabWidget(page);
     ui.PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    ui.PageControl2->setGeometry(6, 6, 366, 222);
-    ui.PageControl2->setUsesScrollButtons(true);
+    ui.PageControl2->setGeometry(6, 6, 484, 196);
+    ui.PageControl2->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
 
     for (int n = 0; n < 4; ++n) {
         auto* tab = new QWidget;
@@ -168,7 +168,7 @@ void buildConfigPage(QWidget* page, Ui& ui) {
         protocolGroup(tab, protocol + QStringLiteral("Uкрит."), 182, 70, 172, "chb_pdyuk", "chb_pdnuk", ui.chb_pdyuk, ui.chb_pdnuk);
         ui.PageControl2->addTab(tab, QStringLiteral("Контроль напряж."));
     }
-    ui.Button4 = at.button("Button4", QStringLiteral("По умолчанию"), 378, 28, 110);
+    ui.Button4 = at.button("Button4", QStringLiteral("По умолчанию"), 372, 204, 118, 26);
 
     // Self-start and control-input parameters.
     {

@@ -53,8 +53,10 @@ void Lamp::paintEvent(QPaintEvent*) {
 QLabel* makeStaticText(const QString& name, const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    l->setFrameShape(QFrame::Panel);
+    l->setFrameShape(QFrame::StyledPanel);
     l->setFrameShadow(QFrame::Sunken);
     l->setAlignment(Qt::AlignCenter);
+    l->setAutoFillBackground(true);
+    l->setBackgroundRole(QPalette::Base);
     return l;
 }
