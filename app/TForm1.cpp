@@ -53,7 +53,7 @@ diag::PollWidgets pollWidgets(const Ui& ui) {
 
 }  // namespace
 
-TForm1::TForm1(dialogs::Dialogs& dialogs, QWidget* parent)
+TForm1::TForm1(dialogs::Dialogs& dialogs, const QString& schemePath, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       ui_(makeUi(this)),
@@ -79,13 +79,16 @@ TForm1::TForm1(dialogs::Dialogs& dialogs, QWidget* parent)
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setInterval(100);
     cp1_.setObjectName(QStringLiteral("cp1"));
+    // The values of the page are drawn ten times a second, the diagram five times at most:
+    // live to the eye, and light on the poll.
+    ui_.FlexP1->setMinRedrawInterval(200);
 
     exchange_.deviceNumber = [this] { return std::uint16_t(ui_.frm1_zn->readValue()); };
     exchange_.raiseSent = [this] { live_.raise(ui_.st_txd); };
     exchange_.raiseAccepted = [this] { live_.raise(ui_.st_rxd); };
     registerHandlers();
 
-    FormCreate();
+    FormCreate(schemePath.isEmpty() ? dataPath(QStringLiteral("tirma2.fxd")) : schemePath);
     connectControls();
 }
 
@@ -130,16 +133,19 @@ QString TForm1::dataPath(const QString& name) {
     return beside;
 }
 
-void TForm1::FormCreate() {
+void TForm1::FormCreate(const QString& scheme) {
     OpenPort();
     ui_.cb_spgl->setCurrentIndex(6);  // 14400; the speed table is not applied here
     ConfigLoaded = false;
-    const QString scheme = dataPath(QStringLiteral("tirma2.fxd"));
+    // Without its scheme, or with elements missing, the diagram stays empty or partial and
+    // the rest of the window works as usual; the user is told once.
     const QString problem = mimic_.load(scheme, palette().color(QPalette::Button));
     if (!problem.isEmpty()) {
-        const QString text = mimic_.loaded()
-                                 ? QStringLiteral("В файле схемы %1 нет элементов: %2.").arg(QDir::toNativeSeparators(scheme), problem)
-                                 : QStringLiteral("Не удалось загрузить схему %1: %2.").arg(QDir::toNativeSeparators(scheme), problem);
+        const QString file = QDir::toNativeSeparators(scheme);
+        QString text;
+        if (mimic_.loaded()) text = QStringLiteral("В файле мнемосхемы %1 нет элементов: %2.").arg(file, problem);
+        else if (!QFileInfo::exists(scheme)) text = QStringLiteral("Файл мнемосхемы %1 не найден.").arg(file);
+        else text = QStringLiteral("Файл мнемосхемы %1 не читается или повреждён.").arg(file);
         dialogs_.error(text);
     }
     disabled();

@@ -22,8 +22,9 @@ public:
     static constexpr int kPollIntervals[frame::kSpeedCount] = {2000, 1200, 800, 500, 300, 300,
                                                                300,  300,  300, 300, 300};
 
-    // Creates the window and runs its creation steps (FormCreate).
-    explicit TForm1(dialogs::Dialogs& dialogs, QWidget* parent = nullptr);
+    // Creates the window and runs its creation steps (FormCreate). The scheme file is
+    // tirma2.fxd beside the program unless `schemePath` names another.
+    explicit TForm1(dialogs::Dialogs& dialogs, const QString& schemePath = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Operations of the main window.
@@ -65,7 +66,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(const QString& schemePath);
     void onPortLost(const QString& portName);
     void connectControls();
     void registerHandlers();

@@ -5,24 +5,36 @@
 //   bench_poll [seconds per speed, default 5]
 //
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen) or under Xvfb.
+// BENCH_SCHEME_MS and BENCH_LIVE_MS override the redraw intervals of the diagram and the
+// page values, to weigh drawing against the poll.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <cstdio>
 
 #include "app/TForm1.h"
+#include "frameworks/scheme/SchemeView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimProcess.h"
 #include "support/TestPorts.h"
 
 namespace {
+
+// Runs the event loop for `ms` (QTest::qWait sleeps between its rounds of events, which
+// would add its own latency to every answer).
+void runFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 double cpuSeconds() {
     rusage u{};
@@ -44,32 +56,35 @@ void run(int speedIndex, int seconds) {
     ScriptedDialogs dialogs;
     TForm1 form(dialogs);
     form.show();
+    if (qEnvironmentVariableIsSet("BENCH_SCHEME_MS")) form.ui().FlexP1->setMinRedrawInterval(qEnvironmentVariableIntValue("BENCH_SCHEME_MS"));
+    if (qEnvironmentVariableIsSet("BENCH_LIVE_MS")) form.liveView().setInterval(qEnvironmentVariableIntValue("BENCH_LIVE_MS"));
     form.ui().cb_spgl->setCurrentIndex(speedIndex);
     form.cb_spglChange();
-    QTest::qWait(200);
+    runFor(200);
 
     form.ui().diagnos->click();
-    QTest::qWait(500);  // settle
+    runFor(500);  // settle
     form.flushView();
     const long rx0 = form.ui().st_rxd->text().toLong();
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    runFor(seconds * 1000);
     form.flushView();
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
     const long answers = form.ui().st_rxd->text().toLong() - rx0;
     form.ui().diagnos->click();
-    QTest::qWait(100);
+    runFor(100);
     const QByteArray stats = sim.stop();
 
     const double lineRate = double(baud) / (10.0 * (kRequestBytes + kAnswerBytes));
     const double rate = double(answers) / elapsed;
     double turnaroundUs = -1;
-    const auto m = QRegularExpression(QStringLiteral("turnaround_mean_us=([0-9.]+)")).match(QString::fromLatin1(stats));
+    const auto m = QRegularExpression(QStringLiteral("turnaround_median_us=([0-9.]+)")).match(QString::fromLatin1(stats));
     if (m.hasMatch()) turnaroundUs = m.captured(1).toDouble();
-    std::printf("%6d baud: %7.1f polls/s of %7.1f on the line = %5.1f %%; turnaround %.0f us/answer; "
+    std::printf("%s", stats.constData());
+    std::printf("%6d baud: %7.1f polls/s of %7.1f on the line = %5.1f %%; median turnaround %.0f us/answer; "
                 "CPU %4.1f %% of a core (%.0f us/answer); boxes %lld\n",
                 baud, rate, lineRate, 100.0 * rate / lineRate, turnaroundUs, 100.0 * cpu / elapsed,
                 answers ? 1e6 * cpu / double(answers) : 0.0, static_cast<long long>(dialogs.boxes.size()));

@@ -17,7 +17,7 @@ namespace diag {
 class LiveView : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultIntervalMs = 40;
+    static constexpr int kDefaultIntervalMs = 100;
 
     explicit LiveView(QObject* parent = nullptr);
 

@@ -1,8 +1,15 @@
 #include "SerialChannel.h"
 
 #include <QDeadlineTimer>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcPort, "tirma2.link.port", QtWarningMsg)
 
 #include "link/PortList.h"
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 
 namespace devlink {
 
@@ -89,6 +96,7 @@ bool SerialChannel::canOpen(const QString& path) {
 }
 
 void SerialChannel::onError(QSerialPort::SerialPortError error) {
+    qCDebug(lcPort) << "port error" << error << port_.errorString();
     switch (error) {
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
@@ -98,11 +106,29 @@ void SerialChannel::onError(QSerialPort::SerialPortError error) {
         return;
     }
     if (losing_ || !port_.isOpen()) return;
+    if (!lineHungUp()) {
+        // A full output queue (EAGAIN) is reported as a resource error too; the line is
+        // still there, and the write wait decides whether the buffer ever drains.
+        port_.clearError();
+        return;
+    }
     // Qt keeps reporting the error until the port is closed; close it once, outside the
     // notification that reported it.
     losing_ = true;
     lostReason_ = port_.errorString();
     QMetaObject::invokeMethod(this, &SerialChannel::closeLostPort, Qt::QueuedConnection);
+}
+
+bool SerialChannel::lineHungUp() const {
+#ifdef Q_OS_UNIX
+    pollfd p{};
+    p.fd = int(port_.handle());
+    p.events = POLLIN | POLLOUT;
+    if (p.fd < 0 || ::poll(&p, 1, 0) < 0) return true;
+    return p.revents & (POLLHUP | POLLERR | POLLNVAL);
+#else
+    return true;
+#endif
 }
 
 void SerialChannel::closeLostPort() {

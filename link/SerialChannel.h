@@ -58,6 +58,7 @@ signals:
 private:
     void onError(QSerialPort::SerialPortError error);
     void closeLostPort();
+    bool lineHungUp() const;
 
     QSerialPort port_;
     int portNumber_ = 1;

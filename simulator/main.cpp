@@ -117,7 +117,7 @@ public:
 
 private:
     void handle(const sim::Request& request);
-    void send(const frame::Bytes& bytes, std::int32_t baud);
+    void send(const frame::Bytes& bytes, std::int32_t baud, std::int64_t dueUs);
     void adjustStaleTime() {
         // A sender pacing its bytes at the line speed must not look like a broken frame.
         assembler_.setStaleUs(std::max<std::int64_t>(100000, 50LL * 10000000 / device_.baud()));
@@ -209,7 +209,8 @@ void Simulator::handle(const sim::Request& request) {
     if (device_.baud() != baud) adjustStaleTime();
     if (!answer || o_.faults.drop) return;
 
-    if (o_.delayMs > 0) sleepUntil(receivedUs + std::int64_t(o_.delayMs) * 1000);
+    const std::int64_t answerUs = receivedUs + std::int64_t(o_.delayMs) * 1000;
+    if (o_.delayMs > 0) sleepUntil(answerUs);
     if (o_.faults.corrupt) answer->back() = static_cast<std::uint8_t>(answer->back() + 1);
     if (o_.faults.garbage) {
         std::uniform_int_distribution<int> count(3, 8), value(0, 255);
@@ -220,7 +221,7 @@ void Simulator::handle(const sim::Request& request) {
         }
         answer->insert(answer->begin(), junk.begin(), junk.end());
     }
-    send(*answer, baud);
+    send(*answer, baud, answerUs);
     lastAnswerEndUs_ = nowUs();
     ++stats_.answers;
     if (o_.faults.hangupAfter >= 0 && stats_.answers >= static_cast<unsigned long long>(o_.faults.hangupAfter))
@@ -238,7 +239,7 @@ void Simulator::drain() const {
 
 // Writes an answer, at the line's pace with --line-timing (byte i is through the line at
 // start + (i+1) byte times) and in three pieces a few ms apart with the split fault.
-void Simulator::send(const frame::Bytes& bytes, std::int32_t baud) {
+void Simulator::send(const frame::Bytes& bytes, std::int32_t baud, std::int64_t dueUs) {
     const std::size_t n = bytes.size();
     std::vector<std::size_t> cuts;  // ends of the pieces
     if (o_.faults.split && n >= 3) cuts = {n / 3, 2 * n / 3, n};
@@ -256,8 +257,13 @@ void Simulator::send(const frame::Bytes& bytes, std::int32_t baud) {
     }
 
     const double byteUs = 10e6 / baud;
-    const std::size_t chunk = std::max<std::size_t>(1, static_cast<std::size_t>(1000.0 / byteUs));
-    std::int64_t start = nowUs();
+    // Bytes reach the PC in bursts, as from a UART's receive FIFO (trigger level 8) or a
+    // USB adapter's packets: at least 8 bytes or 1 ms of line time per write, each burst
+    // written when its last byte is through the line.
+    const std::size_t chunk = std::max<std::size_t>(8, static_cast<std::size_t>(1000.0 / byteUs));
+    // The answer starts when it is due on the line, not when this process got round to it:
+    // the line's timing stays exact whatever the scheduler adds to a wake-up.
+    std::int64_t start = dueUs;
     std::size_t i = 0;
     for (std::size_t k = 0; k < cuts.size() && !gStop; ++k) {
         if (k > 0) start += kSplitGapUs;

@@ -84,6 +84,9 @@ private slots:
     void clockCorrection();
     void clockAndVersionOnlyStopRunningPoll();
     void versionRead();
+    void schemeProblemsReportedOnce_data();
+    void schemeProblemsReportedOnce();
+    void burstOfAnswersDrawnOnce();
 };
 
 void TestDiagnostics::silentDeviceEndsPollAfterTenCounts() {
@@ -302,6 +305,62 @@ void TestDiagnostics::versionRead() {
     b.form->exchange().receive(frameBytes(600, 15, QByteArray::fromHex("D2C8D0CCC02D32207633").append(6, '\0')));
     QCOMPARE(b.form->ui().st_vmk->text(), QStringLiteral("ТИРМА-2 v3"));
     QVERIFY(b.dialogs.boxes.isEmpty());
+}
+
+void TestDiagnostics::schemeProblemsReportedOnce_data() {
+    QTest::addColumn<QByteArray>("content");  // empty: no file at all
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QByteArray() << "Файл мнемосхемы %1 не найден.";
+    QTest::newRow("not a scheme") << QByteArray("garbage") << "Файл мнемосхемы %1 не читается или повреждён.";
+    QTest::newRow("elements missing")
+        << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='500' height='250'>"
+                      "<circle id='ellEngine' cx='10' cy='10' r='5' fill='gray'/><text id='uptxt'>0</text></svg>")
+        << "В файле мнемосхемы %1 нет элементов: grpK1, grpK1on";
+}
+
+void TestDiagnostics::schemeProblemsReportedOnce() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tirma2.fxd"));
+    if (!content.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    TestPorts ports;
+    Pty device;
+    ports.link(1, device.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs, path);
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QVERIFY2(dialogs.boxes[0].text.startsWith(message.arg(path)), qPrintable(dialogs.boxes[0].text));
+    QCOMPARE(dialogs.boxes[0].icon, dialogs::Icon::Error);
+    // The rest of the window works: a poll runs and a status is shown.
+    form.ui().diagnos->click();
+    form.exchange().receive(status(0x10));
+    form.flushView();
+    QCOMPARE(form.ui().ttime->text(), QStringLiteral("23:45:56"));
+    form.frm1_znChange();
+    form.mimic().configUpdate(0x2F, 0);
+    QCOMPARE(dialogs.boxes.size(), 1);
+    if (content.contains("uptxt")) QCOMPARE(form.ui().FlexP1->text(form.ui().FlexP1->find(QStringLiteral("uptxt"))), QStringLiteral("220"));
+}
+
+void TestDiagnostics::burstOfAnswersDrawnOnce() {
+    Bench b;
+    b.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(b.form.get()));
+    b.scheme()->flush();
+    const int before = b.scheme()->renderCount();
+    b.form->ui().diagnos->click();
+    b.form->timer2().stop();
+    for (int i = 0; i < 50; ++i) b.form->exchange().receive(status(i % 2 == 0 ? 0x10 : 0x00));
+    QCOMPARE(b.scheme()->renderCount(), before);  // nothing drawn on the answer path
+    QTRY_COMPARE(b.scheme()->renderCount(), before + 1);
+    QTest::qWait(150);
+    QCOMPARE(b.scheme()->renderCount(), before + 1);
+    QCOMPARE(b.brush("ellEngine"), QColor(128, 128, 128));  // the last status: relays off
 }
 
 QTEST_MAIN(TestDiagnostics)

@@ -11,6 +11,7 @@
 #include "app/TForm1.h"
 #include "frameworks/widgets/Controls.h"
 #include "frameworks/scheme/SchemeView.h"
+#include "support/Pty.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimProcess.h"
 #include "support/TestPorts.h"
@@ -36,6 +37,9 @@ private slots:
     void pollShowsTheSimulatedDevice();
     void clockSetReadsBackThroughStatus();
     void versionOfTheSimulatedDevice();
+    void faultyLine_data();
+    void faultyLine();
+    void fullOutputBufferEndsTheOperationWithABox();
 };
 
 void TestEndToEnd::presenceCheckIsAcknowledged() {
@@ -164,6 +168,56 @@ void TestEndToEnd::versionOfTheSimulatedDevice() {
     form.ui().Button3->click();
     QTRY_VERIFY(!form.ui().st_vmk->text().isEmpty());
     QVERIFY2(form.ui().st_vmk->text().contains(QStringLiteral("ТИРМА")), qPrintable(form.ui().st_vmk->text()));
+}
+
+void TestEndToEnd::faultyLine_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("split answers are assembled") << "split" << true;
+    QTest::newRow("garbage before the answer is skipped") << "garbage" << true;
+    QTest::newRow("wrong checksums are dropped") << "corrupt" << false;
+    QTest::newRow("a dropped answer") << "drop" << false;
+}
+
+void TestEndToEnd::faultyLine() {
+    QFETCH(QString, fault);
+    QFETCH(bool, answered);
+    TestPorts ports;
+    SimProcess sim({"--com", "1", "--fault", fault});
+    QVERIFY(sim.started());
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    form.ui().Button3->click();  // version request
+    QTest::qWait(400);
+    form.flushView();
+    QCOMPARE(!form.ui().st_vmk->text().isEmpty(), answered);
+    QCOMPARE(form.ui().st_rxd->text(), answered ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!answered) {
+        // The poll watchdog gives up after its ten counts.
+        form.timer2().setInterval(20);
+        form.ui().diagnos->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.boxes.size(), 1, 5000);
+        QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Устройство не отвечает! Повторите попытку или обратитесь к разработчику."));
+    }
+}
+
+void TestEndToEnd::fullOutputBufferEndsTheOperationWithABox() {
+    // A line whose far end reads nothing: the output buffer fills up, a write waits for room
+    // for a second and then fails; the operation ends with the error in a box.
+    TestPorts ports;
+    Pty stuck;
+    ports.link(1, stuck.path());
+    ScriptedDialogs dialogs;
+    TForm1 form(dialogs);
+    QVERIFY(form.cp1().isOpen());
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 20000 && dialogs.boxes.isEmpty(); ++i) form.ui().Button3->click();
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Output buffer is full. Please check comm status."));
+    QCOMPARE(dialogs.boxes[0].icon, dialogs::Icon::Error);
+    QVERIFY(t.elapsed() >= 1000);
+    QVERIFY(form.cp1().isOpen());
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -330,6 +330,8 @@ void SchemeView::render() {
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Only what the panel shows is rasterised; the rest of the page stays page brush.
+        p.setClipRect(rect());
         renderer_->render(&p, QRectF(QPointF(0, 0), size));
     }
     ++renderCount_;
