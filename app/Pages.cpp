@@ -228,6 +228,7 @@ void buildConfigPage(QWidget* page, Ui& ui) {
         in.caption(QStringLiteral("Uэ, В:"), ui.ed_datak, 14, 197, 44);
         ui.Button5 = in.button("Button5", QStringLiteral("Авто-калибровка"), 10, 222, 124, 22);
         ui.PBk = in.progress("PBk", 11, 140, 225, 66);
+        ui.PBk->setAccessibleName(QStringLiteral("Ход автокалибровки"));
     }
 
     // The device's bus settings.
