@@ -287,10 +287,10 @@ void buildDiagnosticsPage(QWidget* page, Ui& ui) {
     {
         QGroupBox* g = at.group(QStringLiteral("Статистика ПП"), 516, 82, 192, 50);
         Place in(g);
-        ui.st_txd = in.value("st_txd", QStringLiteral("0"), 34, 22, 56);
-        in.caption(QStringLiteral("Tx:"), ui.st_txd, 8, 22, 24);
-        ui.st_rxd = in.value("st_rxd", QStringLiteral("0"), 126, 22, 56);
-        in.caption(QStringLiteral("Rx:"), ui.st_rxd, 100, 22, 24);
+        ui.st_txd = in.value("st_txd", QStringLiteral("0"), 40, 22, 54);
+        in.caption(QStringLiteral("Пер.:"), ui.st_txd, 6, 22, 34);
+        ui.st_rxd = in.value("st_rxd", QStringLiteral("0"), 132, 22, 54);
+        in.caption(QStringLiteral("Пр.:"), ui.st_rxd, 100, 22, 30);
         ui.st_txd->setAccessibleName(QStringLiteral("Передано кадров"));
         ui.st_rxd->setAccessibleName(QStringLiteral("Принято кадров"));
     }

@@ -9,7 +9,8 @@ build="$root/build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTIRMA2_TESTS=OFF -DTIRMA2_BENCH=OFF > /dev/null
 cmake --build "$build" -j"$(nproc)"
 
-"$build/bin/tirma2-sim" --com 1 "$@" &
+# The simulated device paces its answers like a real line at its speed.
+"$build/bin/tirma2-sim" --com 1 --line-timing "$@" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true; wait $sim 2>/dev/null || true' EXIT
 sleep 0.3

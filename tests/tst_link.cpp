@@ -66,6 +66,7 @@ private slots:
     void oldFrameIsNotDispatchedAgain();
     void unknownCodeIsCountedAndIgnored();
     void pollMissCountResetByAnyCode1Answer();
+    void frameTraceIsOffUntilTurnedOn();
 };
 
 void TestLink::requestFrames_data() {
@@ -233,6 +234,33 @@ void TestLink::pollMissCountResetByAnyCode1Answer() {
     e.s.PollMissCount = 3;
     e.ex.receive(answer(600, 2, {}));
     QCOMPARE(e.s.PollMissCount, 3);  // not reset: no request was sent, no code-1 answer came
+}
+
+namespace {
+QStringList traced;
+void collect(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (QLatin1String(context.category) == QLatin1String("tirma2.link.frames")) traced << message;
+}
+}  // namespace
+
+void TestLink::frameTraceIsOffUntilTurnedOn() {
+    Engine e;
+    traced.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    e.send(2);
+    QVERIFY(traced.isEmpty());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("tirma2.link.frames.debug=true"));
+    e.send(2);
+    e.ex.receive(answer(600, 7, QByteArray::fromHex("01")));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(traced.size(), 2);
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+    QVERIFY2(traced[0].contains(stamp), qPrintable(traced[0]));
+    QVERIFY2(traced[0].endsWith(QStringLiteral("TX aa 01 02 58 02 00 01 07")), qPrintable(traced[0]));
+    QVERIFY2(traced[1].contains(QStringLiteral("RX aa 01 02 58 07 01 01")), qPrintable(traced[1]));
 }
 
 QTEST_GUILESS_MAIN(TestLink)

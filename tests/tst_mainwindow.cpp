@@ -222,8 +222,8 @@ void TestMainWindow::staticTextsAndFields_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
-    QTest::newRow("st_txd") << "st_txd" << "Tx:" << "0";
-    QTest::newRow("st_rxd") << "st_rxd" << "Rx:" << "0";
+    QTest::newRow("st_txd") << "st_txd" << "Пер.:" << "0";
+    QTest::newRow("st_rxd") << "st_rxd" << "Пр.:" << "0";
     QTest::newRow("ttime") << "ttime" << "" << "==:==:==";
     QTest::newRow("tDATE") << "tDATE" << "" << "==.==.====г.";
     QTest::newRow("st_vmk") << "st_vmk" << "" << "";
