@@ -94,11 +94,6 @@ TForm1::TForm1(dialogs::Dialogs& dialogs, const QString& schemePath, QWidget* pa
 
 TForm1::~TForm1() { cp1_.close(); }
 
-template <class F>
-void TForm1::on(F f) {
-    guarded(dialogs_, std::move(f))();
-}
-
 void TForm1::registerHandlers() {
     exchange_.setHandler(1, 0, [this] { poll_.onStatus(); });
     exchange_.setHandler(4, [this] { clock_.onClockSet(); });
@@ -106,8 +101,7 @@ void TForm1::registerHandlers() {
 }
 
 void TForm1::connectControls() {
-    connect(&cp1_, &devlink::SerialChannel::rxChar, this,
-            [this](int count) { on([this, count] { exchange_.cp1RxChar(count); }); });
+    connect(&cp1_, &devlink::SerialChannel::rxChar, this, guarded(dialogs_, [this] { exchange_.cp1RxChar(); }));
     connect(&cp1_, &devlink::SerialChannel::portLost, this,
             [this](const QString& name, const QString&) { onPortLost(name); });
     connect(&Timer1, &QTimer::timeout, this, guarded(dialogs_, [this] { Timer1Timer(); }));

@@ -70,8 +70,6 @@ private:
     void onPortLost(const QString& portName);
     void connectControls();
     void registerHandlers();
-    template <class F>
-    void on(F f);
 
     dialogs::Dialogs& dialogs_;
     Ui ui_;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 
 #include "app/TForm1.h"
+#include "link/PortList.h"
 #include "frameworks/scheme/SchemeView.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimProcess.h"
@@ -91,12 +93,41 @@ void run(int speedIndex, int seconds) {
     std::fflush(stdout);
 }
 
+// The same poll by a bare client (plain reads and writes on the port, no window): the
+// ceiling that the simulator and the pseudo-terminal leave to any program.
+void runBare(int speedIndex, int seconds) {
+    const int baud = frame::kSpeeds[speedIndex];
+    TestPorts ports;
+    SimProcess sim({"--com", "1", "--baud", QString::number(baud), "--line-timing", "--stats"});
+    QSerialPort port;
+    port.setPortName(devlink::devicePath(1));
+    if (!sim.started() || !port.open(QIODevice::ReadWrite)) return;
+    port.setBaudRate(baud);
+    const QByteArray request = QByteArray::fromHex("AA0102580101000107");
+    long answers = 0;
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < seconds * 1000) {
+        port.write(request);
+        port.waitForBytesWritten(100);
+        QByteArray got;
+        while (got.size() < kAnswerBytes && port.waitForReadyRead(1000)) got += port.readAll();
+        if (got.size() >= kAnswerBytes) ++answers;
+    }
+    const double rate = double(answers) / (double(wall.nsecsElapsed()) / 1e9);
+    const double lineRate = double(baud) / (10.0 * (kRequestBytes + kAnswerBytes));
+    std::printf("%6d baud, bare client: %7.1f polls/s = %5.1f %% of the line\n", baud, rate, 100.0 * rate / lineRate);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     run(6, seconds);   // 14400
+    runBare(6, seconds);
     run(10, seconds);  // 115200
+    runBare(10, seconds);
     return 0;
 }

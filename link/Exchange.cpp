@@ -51,7 +51,7 @@ void Exchange::TXD() {
     if (raiseSent) raiseSent();
 }
 
-void Exchange::cp1RxChar(int /*count*/) { receive(channel_.readAll()); }
+void Exchange::cp1RxChar() { receive(channel_.readAll()); }
 
 void Exchange::receive(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;

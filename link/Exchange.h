@@ -40,7 +40,7 @@ public:
     void TXD();
 
     // Receive notification: reads everything waiting and runs the assembler.
-    void cp1RxChar(int count);
+    void cp1RxChar();
 
     // Feeds received bytes as one notification (cp1RxChar without the port).
     void receive(const QByteArray& bytes);
