@@ -1,9 +1,7 @@
 #include <QApplication>
 #include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
+#include "app/Russian.h"
 #include "app/TForm1.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "setup/ProgressWindow.h"
@@ -13,11 +11,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("tirma2"));
 
     // The whole interface speaks Russian, the standard buttons and dialogs included.
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QTranslator qtRussian;
-    if (qtRussian.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtRussian);
+    installRussianTranslations(&app);
 
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(8);

@@ -7,11 +7,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "app/Russian.h"
 #include "app/TForm1.h"
 #include "frameworks/widgets/Controls.h"
 #include "frameworks/widgets/StringGrid.h"
@@ -57,6 +59,7 @@ private slots:
     void protocolPageShownWithConfiguration();
     void anyPageChangeStopsPoll();
     void spinFieldRules();
+    void standardButtonsSpeakRussian();
 
 private:
     TestPorts* ports_ = nullptr;
@@ -391,6 +394,15 @@ void TestMainWindow::spinFieldRules() {
     QCOMPARE(s->text(), QStringLiteral("500"));
     form_->ui().sp_uko->setValue(100);
     QCOMPARE(form_->ui().sp_uko->text(), QStringLiteral("125"));
+}
+
+void TestMainWindow::standardButtonsSpeakRussian() {
+    QVERIFY(installRussianTranslations(QCoreApplication::instance()));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Save);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    QCOMPARE(box.button(QMessageBox::Save)->text().remove(QLatin1Char('&')), QStringLiteral("Сохранить"));
 }
 
 QTEST_MAIN(TestMainWindow)
