@@ -215,16 +215,18 @@ void TForm1::frm1_znChange() {
     disabled();
 }
 
+std::array<QPushButton*, 6> TForm1::deviceButtons() const {
+    return {ui_.btn_write_konf, ui_.Button5, ui_.Button1, ui_.Button7, ui_.Button8, ui_.btn_save_prot};
+}
+
 void TForm1::disabled() {
-    for (QPushButton* b : {ui_.btn_write_konf, ui_.Button5, ui_.Button1, ui_.Button7, ui_.Button8, ui_.btn_save_prot})
-        b->setEnabled(false);
+    for (QPushButton* b : deviceButtons()) b->setEnabled(false);
     mimic_.reset();
 }
 
 void TForm1::enabled() {
-    for (QPushButton* b : {ui_.btn_write_konf, ui_.Button5, ui_.Button1, ui_.Button7, ui_.Button8, ui_.btn_save_prot,
-                           ui_.diagnos})
-        b->setEnabled(true);
+    for (QPushButton* b : deviceButtons()) b->setEnabled(true);
+    ui_.diagnos->setEnabled(true);
 }
 
 void TForm1::Timer1Timer() {

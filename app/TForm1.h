@@ -2,6 +2,8 @@
 // TForm1, the main window: composes the pages, the serial port, the exchange engine and
 // the subsystems, and keeps the rules that bind the pages together.
 #include <QTimer>
+
+#include <array>
 #include <QWidget>
 
 #include "app/Ui.h"
@@ -13,6 +15,7 @@
 #include "link/LinkState.h"
 #include "link/SerialChannel.h"
 
+class QPushButton;
 namespace dialogs { class Dialogs; }
 
 class TForm1 : public QWidget {
@@ -70,6 +73,8 @@ private:
     void onPortLost(const QString& portName);
     void connectControls();
     void registerHandlers();
+    // The buttons that need a configuration read from the current device.
+    std::array<QPushButton*, 6> deviceButtons() const;
 
     dialogs::Dialogs& dialogs_;
     Ui ui_;

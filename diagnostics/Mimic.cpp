@@ -110,10 +110,7 @@ void Mimic::statusUpdate(const DeviceStatus& s) {
         show(grpkroff, !on);
         show(grprtxt, true);
     } else {
-        show(grpkron, false);
-        show(grpkroff, false);
-        show(grlinr, false);
-        show(grprtxt, false);
+        contactUnused();
     }
 }
 
@@ -130,11 +127,15 @@ void Mimic::configUpdate(std::uint8_t inUse, std::uint8_t types) {
         show(grpkroff, true);
         show(grprtxt, true);
     } else {
-        show(grpkron, false);
-        show(grpkroff, false);
-        show(grlinr, false);
-        show(grprtxt, false);
+        contactUnused();
     }
+}
+
+void Mimic::contactUnused() {
+    show(grpkron, false);
+    show(grpkroff, false);
+    show(grlinr, false);
+    show(grprtxt, false);
 }
 
 }  // namespace diag

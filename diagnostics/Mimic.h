@@ -53,7 +53,8 @@ private:
     void relays(bool on);
     // Input n (0..3): in use with its picture, or the placeholder line.
     void input(int n, bool inUse, bool onPicture, int typeCode);
-    void inputUnused(int n);
+    // The permission contact not in use: its pictures, line and label hidden.
+    void contactUnused();
 
     SchemeView* view_;
     std::array<SchemeElement*, kCount> el_{};

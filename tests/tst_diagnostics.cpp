@@ -11,16 +11,12 @@
 #include "diagnostics/DeviceStatus.h"
 #include "frameworks/scheme/SchemeView.h"
 #include "frameworks/widgets/Controls.h"
+#include "support/Frames.h"
 #include "support/Pty.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPorts.h"
 
 namespace {
-
-QByteArray frameBytes(quint16 device, std::uint8_t code, const QByteArray& data) {
-    const auto f = frame::buildFrame(device, code, frame::Bytes(data.begin(), data.end()));
-    return QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
-}
 
 // A status answer: flags, items in use and types as given, a fixed clock and values.
 QByteArray status(int flags, int inUse = 0x0F, int types = 0xE4, int sub = 0) {

@@ -3,6 +3,7 @@
 
 #include "link/Exchange.h"
 #include "support/FakeChannel.h"
+#include "support/Frames.h"
 
 using devlink::Exchange;
 using devlink::LinkState;
@@ -45,10 +46,7 @@ struct Engine {
     }
 };
 
-QByteArray answer(quint16 device, std::uint8_t code, const QByteArray& data) {
-    const auto f = frame::buildFrame(device, code, frame::Bytes(data.begin(), data.end()));
-    return QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
-}
+QByteArray answer(quint16 device, std::uint8_t code, const QByteArray& data) { return frameBytes(device, code, data); }
 
 }  // namespace
 
