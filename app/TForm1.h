@@ -1,68 +1,53 @@
 #pragma once
-// TForm1, the main window: composes the pages, the serial port, the exchange engine and
-// the subsystems, and keeps the rules that bind the pages together.
-#include <QTimer>
-
-#include <array>
+// TForm1, the main window. It only composes: the exchange engine on the port it is given,
+// the device context that the features share, the three pages, and the features that
+// build their parts of them. It keeps the one rule that binds the pages together: the page
+// "Протокол" opens only once a configuration has been read.
 #include <QWidget>
 
-#include "app/Ui.h"
-#include "diagnostics/DeviceClock.h"
-#include "diagnostics/LiveView.h"
-#include "diagnostics/Mimic.h"
-#include "diagnostics/Poll.h"
+#include "app/ConnectionBar.h"
+#include "app/DeviceContext.h"
+#include "config/ConfigModule.h"
+#include "diagnostics/DiagnosticsModule.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
-#include "link/SerialChannel.h"
+#include "link/Port.h"
+#include "records/RecordsModule.h"
+#include "setup/SetupModule.h"
 
-class QPushButton;
+class QTabWidget;
 namespace dialogs { class Dialogs; }
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
     static const QString kTitle;
-    static constexpr int kPollIntervals[frame::kSpeedCount] = {2000, 1200, 800, 500, 300, 300,
-                                                               300,  300,  300, 300, 300};
 
-    // Creates the window and runs its creation steps (FormCreate). The scheme file is
-    // tirma2.fxd beside the program unless `schemePath` names another.
-    explicit TForm1(dialogs::Dialogs& dialogs, const QString& schemePath = QString(), QWidget* parent = nullptr);
+    // Creates the window on the port `cp1` (which must outlive it) and runs its creation
+    // steps. The scheme file is tirma2.fxd beside the program unless `schemePath` names
+    // another.
+    TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& schemePath = QString(),
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Operations of the main window.
-    void OpenPort();
-    void cmbPortsChange();
-    void cb_spglChange();
-    void uspeed();
-    void comspeed();
+    // Page change: stops a running poll; "Протокол" is refused without a configuration.
     void PageControl1Change();
-    void frm1_znChange();
-    void enabled();
-    void disabled();
-    void TXD() { exchange_.TXD(); }
-    void Timer1Timer();
 
-    bool configLoaded() const { return ConfigLoaded; }
-    // Set by the configuration answer (true) and by a change of the device number (false).
-    void setConfigLoaded(bool loaded) { ConfigLoaded = loaded; }
+    QTabWidget* pages() const { return PageControl1; }
+    QWidget* configPage() const { return pageConfig_; }
+    QWidget* diagnosticsPage() const { return pageDiag_; }
+    QWidget* protocolPage() const { return pageProt_; }
 
-    // Draws every pending value now (the page normally does it a few tens of times a second).
-    void flushView();
-
-    Ui& ui() { return ui_; }
+    DeviceContext& context() { return ctx_; }
     devlink::LinkState& state() { return state_; }
     devlink::Exchange& exchange() { return exchange_; }
-    devlink::SerialChannel& cp1() { return cp1_; }
-    diag::Poll& poll() { return poll_; }
-    diag::Mimic& mimic() { return mimic_; }
-    diag::DeviceClock& deviceClock() { return clock_; }
-    diag::LiveView& liveView() { return live_; }
-    QTimer& timer1() { return Timer1; }
-    QTimer& timer2() { return Timer2; }
+    ConnectionBar& connection() { return connection_; }
+    diag::DiagnosticsModule& diagnostics() { return diagnostics_; }
+    config::ConfigModule& configuration() { return config_; }
+    records::RecordsModule& records() { return records_; }
+    setup::SetupModule& setup() { return setup_; }
 
-    // Folder of the files the program reads beside itself: the executable's folder, or the
-    // installed data folder.
+    // The file `name` beside the program, or in the installed data folder.
     static QString dataPath(const QString& name);
 
 protected:
@@ -70,22 +55,19 @@ protected:
 
 private:
     void FormCreate(const QString& schemePath);
-    void onPortLost(const QString& portName);
-    void connectControls();
-    void registerHandlers();
-    // The buttons that need a configuration read from the current device.
-    std::array<QPushButton*, 6> deviceButtons() const;
 
+    devlink::Port& cp1_;
     dialogs::Dialogs& dialogs_;
-    Ui ui_;
     devlink::LinkState state_;
-    devlink::SerialChannel cp1_;
     devlink::Exchange exchange_;
-    QTimer Timer1;
-    QTimer Timer2;
-    diag::LiveView live_;
-    diag::Mimic mimic_;
-    diag::Poll poll_;
-    diag::DeviceClock clock_;
-    bool ConfigLoaded = false;
+    DeviceContext ctx_;
+    QTabWidget* PageControl1;
+    QWidget* pageConfig_;
+    QWidget* pageDiag_;
+    QWidget* pageProt_;
+    ConnectionBar connection_;
+    setup::SetupModule setup_;
+    diag::DiagnosticsModule diagnostics_;
+    config::ConfigModule config_;
+    records::RecordsModule records_;
 };

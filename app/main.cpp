@@ -4,6 +4,7 @@
 #include "app/Russian.h"
 #include "app/TForm1.h"
 #include "frameworks/dialogs/Dialogs.h"
+#include "link/SerialChannel.h"
 #include "setup/ProgressWindow.h"
 
 int main(int argc, char* argv[]) {
@@ -18,7 +19,9 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(font);
 
     dialogs::QtDialogs dialogs;
-    TForm1 form1(dialogs);
+    devlink::SerialChannel cp1;
+    cp1.setObjectName(QStringLiteral("cp1"));
+    TForm1 form1(cp1, dialogs);
     dialogs.setParent(&form1);
     form1.show();
     TForm2 form2(&form1);

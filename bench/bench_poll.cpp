@@ -22,6 +22,7 @@
 #include <cstdio>
 
 #include "app/TForm1.h"
+#include "link/SerialChannel.h"
 #include "link/PortList.h"
 #include "frameworks/scheme/SchemeView.h"
 #include "support/ScriptedDialogs.h"
@@ -56,27 +57,28 @@ void run(int speedIndex, int seconds) {
         return;
     }
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
     form.show();
-    if (qEnvironmentVariableIsSet("BENCH_SCHEME_MS")) form.ui().FlexP1->setMinRedrawInterval(qEnvironmentVariableIntValue("BENCH_SCHEME_MS"));
-    if (qEnvironmentVariableIsSet("BENCH_LIVE_MS")) form.liveView().setInterval(qEnvironmentVariableIntValue("BENCH_LIVE_MS"));
-    form.ui().cb_spgl->setCurrentIndex(speedIndex);
-    form.cb_spglChange();
+    if (qEnvironmentVariableIsSet("BENCH_SCHEME_MS")) form.diagnostics().widgets().FlexP1->setMinRedrawInterval(qEnvironmentVariableIntValue("BENCH_SCHEME_MS"));
+    if (qEnvironmentVariableIsSet("BENCH_LIVE_MS")) form.diagnostics().liveView().setInterval(qEnvironmentVariableIntValue("BENCH_LIVE_MS"));
+    form.connection().widgets().cb_spgl->setCurrentIndex(speedIndex);
+    form.connection().cb_spglChange();
     runFor(200);
 
-    form.ui().diagnos->click();
+    form.diagnostics().widgets().diagnos->click();
     runFor(500);  // settle
-    form.flushView();
-    const long rx0 = form.ui().st_rxd->text().toLong();
+    form.diagnostics().flushView();
+    const long rx0 = form.diagnostics().widgets().st_rxd->text().toLong();
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     runFor(seconds * 1000);
-    form.flushView();
+    form.diagnostics().flushView();
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
-    const long answers = form.ui().st_rxd->text().toLong() - rx0;
-    form.ui().diagnos->click();
+    const long answers = form.diagnostics().widgets().st_rxd->text().toLong() - rx0;
+    form.diagnostics().widgets().diagnos->click();
     runFor(100);
     const QByteArray stats = sim.stop();
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/TForm1.h"
+#include "link/SerialChannel.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -42,13 +43,14 @@ int main(int argc, char* argv[]) {
     font.setPointSize(8);
     QApplication::setFont(font);
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) std::printf("window not exposed\n");
     QApplication::processEvents();
     const double inMain = double(t.nsecsElapsed()) / 1e6;
     std::printf("main window shown %.0f ms after main() (%.0f ms after process start); resident memory %.1f MB; "
                 "%d ports listed\n",
-                inMain, processSeconds() * 1000.0, double(rssKb()) / 1024.0, form.ui().cmbPorts->count());
+                inMain, processSeconds() * 1000.0, double(rssKb()) / 1024.0, form.connection().widgets().cmbPorts->count());
     return 0;
 }

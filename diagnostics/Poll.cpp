@@ -32,6 +32,8 @@ void Poll::stopForService() {
     timer2_.stop();
 }
 
+void Poll::setWatchdogInterval(int ms) { timer2_.setInterval(ms); }
+
 void Poll::sendStatusRequest() {
     s_.RequestCode = 1;
     s_.txLength() = 1;

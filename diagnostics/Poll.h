@@ -3,6 +3,7 @@
 // status answer. The caption of `diagnos` is the poll's on/off state.
 #include <QString>
 
+#include "app/DeviceContext.h"
 #include "link/LinkState.h"
 
 class QCheckBox;
@@ -36,7 +37,7 @@ struct PollWidgets {
     QLabel* st_kzdvd = nullptr;
 };
 
-class Poll {
+class Poll final : public PollControl {
 public:
     static inline const QString kIdleCaption = QStringLiteral("Диагностика");
     static inline const QString kActiveCaption = QStringLiteral("Остановить");
@@ -45,11 +46,13 @@ public:
     Poll(const PollWidgets& w, devlink::LinkState& state, devlink::Exchange& exchange, dialogs::Dialogs& dialogs,
          Mimic& mimic, LiveView& view, QTimer& timer2);
 
-    bool active() const;
+    bool active() const override;
     // Writes "Диагностика" into the caption: a running poll stops at the next tick.
-    void stopCaption();
+    void stopCaption() override;
     // For the services that must not run beside the poll: caption and Timer2 off.
-    void stopForService();
+    void stopForService() override;
+    void setWatchdogInterval(int ms) override;
+    QPushButton* button() const override { return w_.diagnos; }
 
     void diagnosClick();
     void Timer2Timer();

@@ -22,6 +22,10 @@ void Exchange::setHandler(std::uint8_t code, std::uint8_t subCode, Handler handl
     subHandlers_[std::uint16_t(code << 8 | subCode)] = std::move(handler);
 }
 
+void Exchange::setRecordBuilder(std::uint8_t kind, RecordBuilder builder) {
+    recordBuilders_[kind] = std::move(builder);
+}
+
 void Exchange::TXD() {
     auto& f = s_.TxFrame;
     // 1. Header.
@@ -33,8 +37,7 @@ void Exchange::TXD() {
     f[4] = s_.RequestCode;
     // 2. Data length and, for code 3, the record.
     if (s_.RequestCode == 3) {
-        if (s_.txData(0) == 0 && buildConfigRecord) buildConfigRecord();
-        else if (s_.txData(0) == 1 && buildCalibrationRecord) buildCalibrationRecord();
+        if (const RecordBuilder& build = recordBuilders_[s_.txData(0)]) build();
     } else if (const int n = frame::fixedRequestLength(s_.RequestCode); n >= 0) {
         f[5] = static_cast<std::uint8_t>(n);
     }

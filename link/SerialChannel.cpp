@@ -13,9 +13,11 @@ Q_LOGGING_CATEGORY(lcPort, "tirma2.link.port", QtWarningMsg)
 
 namespace devlink {
 
-SerialChannel::SerialChannel(QObject* parent) : QObject(parent) {
+SerialChannel::SerialChannel(QObject* parent) : Port(parent) {
     connect(&port_, &QSerialPort::readyRead, this, [this] { emit rxChar(int(port_.bytesAvailable())); });
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialChannel::onError);
+    lineCheck_.setInterval(kLineCheckMs);
+    connect(&lineCheck_, &QTimer::timeout, this, &SerialChannel::checkLine);
 }
 
 SerialChannel::~SerialChannel() { close(); }
@@ -24,8 +26,6 @@ void SerialChannel::setPortNumber(int n) {
     if (isOpen()) throw SerialError("Cannot change the port number while the port is open.");
     portNumber_ = n;
 }
-
-QString SerialChannel::portName() const { return portText(portNumber_); }
 
 void SerialChannel::setBaudRate(qint32 baud) {
     baud_ = baud;
@@ -61,9 +61,11 @@ void SerialChannel::open() {
     port_.clearError();
     // Stale input from before the open is of no use to anybody.
     port_.clear();
+    lineCheck_.start();
 }
 
 void SerialChannel::close() {
+    lineCheck_.stop();
     if (port_.isOpen()) port_.close();
     port_.clearError();
 }
@@ -87,7 +89,7 @@ bool SerialChannel::write(const QByteArray& bytes) {
 
 QByteArray SerialChannel::readAll() { return isOpen() ? port_.readAll() : QByteArray(); }
 
-bool SerialChannel::canOpen(const QString& path) {
+bool SerialChannel::canOpen(const QString& path) const {
     QSerialPort probe;
     probe.setPortName(path);
     if (!probe.open(QIODevice::ReadWrite)) return false;
@@ -112,10 +114,18 @@ void SerialChannel::onError(QSerialPort::SerialPortError error) {
         port_.clearError();
         return;
     }
+    lose(port_.errorString());
+}
+
+void SerialChannel::checkLine() {
+    if (!losing_ && port_.isOpen() && lineHungUp()) lose(QStringLiteral("The line hung up."));
+}
+
+void SerialChannel::lose(const QString& reason) {
     // Qt keeps reporting the error until the port is closed; close it once, outside the
     // notification that reported it.
     losing_ = true;
-    lostReason_ = port_.errorString();
+    lostReason_ = reason;
     QMetaObject::invokeMethod(this, &SerialChannel::closeLostPort, Qt::QueuedConnection);
 }
 

@@ -4,63 +4,51 @@
 // 8N1, no flow control, DTR off and RTS on, a 4096-byte input buffer and a 2048-byte output
 // buffer: a write that finds no room within 1000 ms fails with SerialError. Receive
 // notifications arrive on the user-interface thread as rxChar(count).
-#include <QObject>
+//
+// A line that goes away (adapter unplugged, other side hung up) closes the port and is
+// told once by portLost(). Qt reports it as a read, write or resource error, but not
+// always while nothing is sent; so while the port is open the line is also looked at
+// twice a second (one poll() without waiting), and a hang-up found there is told the same
+// way.
 #include <QSerialPort>
+#include <QTimer>
 
-#include <stdexcept>
-
-#include "link/ByteChannel.h"
+#include "link/Port.h"
 
 namespace devlink {
 
-class SerialError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-class SerialChannel final : public QObject, public ByteChannel {
+class SerialChannel final : public Port {
     Q_OBJECT
 public:
     static constexpr qint64 kOutputBuffer = 2048;
     static constexpr int kWriteWaitMs = 1000;
     static constexpr qint64 kInputBuffer = 4096;
+    static constexpr int kLineCheckMs = 500;
 
     explicit SerialChannel(QObject* parent = nullptr);
     ~SerialChannel() override;
 
-    int portNumber() const { return portNumber_; }
-    // Allowed only while the port is closed; takes effect at the next open.
-    void setPortNumber(int n);
-    QString portName() const;  // "COM3", "\\.\COM12"
-
-    // Takes effect at once on an open port, kept for the next open otherwise.
-    void setBaudRate(qint32 baud);
-    qint32 baudRate() const { return baud_; }
-
-    // Opens the device of the port number; throws SerialError when it cannot be opened
-    // or the port is already open (the port is closed after a failed open).
-    void open();
-    void close();
-    bool isOpen() const { return port_.isOpen(); }
+    int portNumber() const override { return portNumber_; }
+    void setPortNumber(int n) override;
+    void setBaudRate(qint32 baud) override;
+    qint32 baudRate() const override { return baud_; }
+    void open() override;
+    void close() override;
+    bool isOpen() const override { return port_.isOpen(); }
+    bool canOpen(const QString& path) const override;
 
     bool write(const QByteArray& bytes) override;
     QByteArray readAll() override;
 
-    // True when the device at `path` can be opened for reading and writing now.
-    static bool canOpen(const QString& path);
-
-signals:
-    void rxChar(int count);
-    // The port went away under the program (adapter unplugged, other side hung up). The
-    // port is already closed when this is emitted, once per loss.
-    void portLost(const QString& portName, const QString& reason);
-
 private:
     void onError(QSerialPort::SerialPortError error);
+    void checkLine();
+    void lose(const QString& reason);
     void closeLostPort();
     bool lineHungUp() const;
 
     QSerialPort port_;
+    QTimer lineCheck_;
     int portNumber_ = 1;
     qint32 baud_ = 14400;
     bool losing_ = false;

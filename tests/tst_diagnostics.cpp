@@ -6,15 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/TForm1.h"
 #include "diagnostics/Clock.h"
 #include "diagnostics/DeviceStatus.h"
-#include "frameworks/scheme/SchemeView.h"
 #include "frameworks/widgets/Controls.h"
 #include "support/Frames.h"
-#include "support/Pty.h"
-#include "support/ScriptedDialogs.h"
-#include "support/TestPorts.h"
+#include "support/Window.h"
 
 namespace {
 
@@ -30,35 +26,19 @@ QByteArray status(int flags, int inUse = 0x0F, int types = 0xE4, int sub = 0) {
     return frameBytes(600, 1, d);
 }
 
-// The main window on a pseudo-terminal whose other end the test plays as the device.
-struct Bench {
-    TestPorts ports;
-    Pty device;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-
-    Bench() {
-        ports.link(1, device.path());
-        form = std::make_unique<TForm1>(dialogs);
-    }
-    QByteArray received;
-    // Every request that reached the device end so far, as frames.
-    QList<QByteArray> requests() {
-        received += device.readMaster();
-        QList<QByteArray> out;
-        QByteArray all = received;
-        while (all.size() >= 8) {
-            const int n = quint8(all[5]) + 8;
-            out << all.left(n);
-            all.remove(0, n);
+// The diagnostics part of the page "Диагностика" of a window on an in-memory line.
+struct Bench : FakeWindow {
+    const diag::PageWidgets& ui() const { return form->diagnostics().widgets(); }
+    QString text(QLabel* l) const { return form->diagnostics().liveView().text(l); }
+    // Ticks of the poll watchdog until the poll has stopped (at most `limit`).
+    int tickUntilStopped(int limit = 50) {
+        int n = 0;
+        while (poll().active() && n < limit) {
+            tick();
+            ++n;
         }
-        return out;
+        return n;
     }
-    QString text(QLabel* l) { return form->liveView().text(l); }
-    SchemeView* scheme() { return form->ui().FlexP1; }
-    bool visible(const char* name) { return scheme()->isVisible(scheme()->find(QLatin1String(name))); }
-    QColor brush(const char* name) { return scheme()->gradientStart(scheme()->find(QLatin1String(name))); }
-    QString schemeText(const char* name) { return scheme()->text(scheme()->find(QLatin1String(name))); }
 };
 
 const QByteArray kStatusRequest = QByteArray::fromHex("AA0102580101000107");
@@ -87,33 +67,36 @@ private slots:
 
 void TestDiagnostics::silentDeviceEndsPollAfterTenCounts() {
     Bench b;
-    b.form->timer2().setInterval(20);
-    b.form->ui().diagnos->click();
-    QCOMPARE(b.form->ui().diagnos->text(), QStringLiteral("Остановить"));
-    QTRY_COMPARE_WITH_TIMEOUT(b.dialogs.boxes.size(), 1, 5000);
+    b.ui().diagnos->click();
+    QCOMPARE(b.ui().diagnos->text(), QStringLiteral("Остановить"));
+    QVERIFY(b.timer2().isActive());
+    // Each silent count takes two ticks: one marks the wait, the next counts it (and re-sends).
+    QCOMPARE(b.tickUntilStopped(), 20);
+    QCOMPARE(b.dialogs.boxes.size(), 1);
     const dialogs::Box box = b.dialogs.boxes[0];
     QCOMPARE(box.text, QStringLiteral("Устройство не отвечает! Повторите попытку или обратитесь к разработчику."));
     QCOMPARE(box.title, QStringLiteral(" ЗарЛит Ltd"));
     QCOMPARE(box.icon, dialogs::Icon::Error);
-    QCOMPARE(b.form->ui().diagnos->text(), QStringLiteral("Диагностика"));
-    QVERIFY(!b.form->timer2().isActive());
-    QTRY_COMPARE(b.requests(), QList<QByteArray>(10, kStatusRequest));
-    QCOMPARE(b.text(b.form->ui().st_txd), QStringLiteral("10"));
-    QCOMPARE(b.text(b.form->ui().st_rxd), QStringLiteral("0"));
+    QCOMPARE(b.ui().diagnos->text(), QStringLiteral("Диагностика"));
+    QVERIFY(!b.timer2().isActive());
+    QCOMPARE(b.line.written, QList<QByteArray>(10, kStatusRequest));
+    QCOMPARE(b.text(b.ui().st_txd), QStringLiteral("10"));
+    QCOMPARE(b.text(b.ui().st_rxd), QStringLiteral("0"));
     QVERIFY(b.visible("grpAoff") && !b.visible("grpAon"));
-    QTest::qWait(100);
+    // A late tick of the stopped watchdog changes nothing.
+    b.tick();
     QCOMPARE(b.dialogs.boxes.size(), 1);
+    QCOMPARE(b.line.written.size(), 10);
 }
 
 void TestDiagnostics::statusShownAndNextRequestSentAtOnce() {
     Bench b;
-    b.form->ui().diagnos->click();
-    b.form->timer2().stop();  // no watchdog re-sends in this test
-    QTRY_COMPARE(b.requests().size(), 1);
-    b.form->exchange().receive(status(0xD0));
-    QTRY_COMPARE(b.requests(), QList<QByteArray>(2, kStatusRequest));
-    b.form->flushView();
-    Ui& ui = b.form->ui();
+    b.ui().diagnos->click();
+    QCOMPARE(b.sent(), QList<QByteArray>{kStatusRequest});
+    b.answer(status(0xD0));
+    QCOMPARE(b.sent(), QList<QByteArray>{kStatusRequest});
+    b.flush();
+    const diag::PageWidgets& ui = b.ui();
     QCOMPARE(ui.ttime->text(), QStringLiteral("23:45:56"));
     QCOMPARE(ui.tDATE->text(), QStringLiteral("15.06.2026г."));
     QCOMPARE(ui.rcal->value(), 5);
@@ -134,8 +117,8 @@ void TestDiagnostics::statusShownAndNextRequestSentAtOnce() {
 
     // What the user typed into the clock fields before is replaced by every status.
     ui.rstop->setChecked(true);
-    b.form->exchange().receive(status(0x00));
-    b.form->flushView();
+    b.answer(status(0x00));
+    b.flush();
     QVERIFY(!ui.rstop->isChecked());
     QCOMPARE(ui.sh_norma->fill(), QColor(192, 192, 192));
     QCOMPARE(ui.sh_krit->fill(), QColor(192, 192, 192));
@@ -143,16 +126,15 @@ void TestDiagnostics::statusShownAndNextRequestSentAtOnce() {
 
 void TestDiagnostics::secondPressStopsAndLateAnswerShowsStopped() {
     Bench b;
-    b.form->ui().diagnos->click();
-    b.form->ui().diagnos->click();
-    QCOMPARE(b.form->ui().diagnos->text(), QStringLiteral("Диагностика"));
-    QVERIFY(!b.form->timer2().isActive());
-    QTRY_COMPARE(b.requests().size(), 1);
-    b.form->exchange().receive(status(0x10));
-    b.form->flushView();
-    QCOMPARE(b.form->ui().ttime->text(), QStringLiteral("23:45:56"));
-    QTest::qWait(50);
-    QCOMPARE(b.requests().size(), 1);  // nothing sent after the stop
+    b.ui().diagnos->click();
+    b.ui().diagnos->click();
+    QCOMPARE(b.ui().diagnos->text(), QStringLiteral("Диагностика"));
+    QVERIFY(!b.timer2().isActive());
+    QCOMPARE(b.sent().size(), 1);
+    b.answer(status(0x10));
+    b.flush();
+    QCOMPARE(b.ui().ttime->text(), QStringLiteral("23:45:56"));
+    QVERIFY(b.sent().isEmpty());  // nothing sent after the stop
     QVERIFY(b.visible("grpAoff") && !b.visible("grpAon"));
     QVERIFY(b.visible("grpK1off") && !b.visible("grpK1on"));
     QCOMPARE(b.brush("ellEngine"), QColor(128, 128, 128));
@@ -160,17 +142,16 @@ void TestDiagnostics::secondPressStopsAndLateAnswerShowsStopped() {
 
 void TestDiagnostics::otherSubCodeChangesNothing() {
     Bench b;
-    b.form->ui().diagnos->click();
-    QTRY_COMPARE(b.requests().size(), 1);
+    b.ui().diagnos->click();
+    QCOMPARE(b.sent().size(), 1);
     b.form->state().PollMissCount = 5;
-    b.form->exchange().receive(status(0xFF, 0x2F, 0xE4, 7));
-    b.form->flushView();
+    b.answer(status(0xFF, 0x2F, 0xE4, 7));
+    b.flush();
     QCOMPARE(b.form->state().PollMissCount, 0);
-    QCOMPARE(b.form->ui().ttime->text(), QStringLiteral("==:==:=="));
-    QCOMPARE(b.form->ui().st_up->text(), QString());
+    QCOMPARE(b.ui().ttime->text(), QStringLiteral("==:==:=="));
+    QCOMPARE(b.ui().st_up->text(), QString());
     QVERIFY(b.visible("grpAoff"));
-    QTest::qWait(30);
-    QCOMPARE(b.requests().size(), 1);
+    QVERIFY(b.sent().isEmpty());
 }
 
 void TestDiagnostics::mimicAfterStartUp() {
@@ -189,7 +170,8 @@ void TestDiagnostics::mimicAfterStartUp() {
 void TestDiagnostics::mimicConfigurationInputNotInUse() {
     Bench b;
     // Inputs 1, 3, 4 in use with type codes 0, 2, 3; input 2 ("НЕТ") not; contact in use.
-    b.form->mimic().configUpdate(0x2D, 0b11100000);
+    // The configuration reaches the diagram through the device context.
+    emit b.form->context().inputsConfigured(0x2D, 0b11100000);
     for (const char* n : {"btn2on", "btn2off", "grlin2", "btn2txt"}) QVERIFY2(!b.visible(n), n);
     QVERIFY(b.visible("btn2lin"));
     QCOMPARE(b.schemeText("btn1txt"), QStringLiteral("СТОП1"));
@@ -198,22 +180,25 @@ void TestDiagnostics::mimicConfigurationInputNotInUse() {
     QVERIFY(b.visible("btn1on") && !b.visible("btn1off") && b.visible("grlin1") && !b.visible("btn1lin"));
     QVERIFY(b.visible("grlinr") && b.visible("grpkroff") && b.visible("grprtxt"));
     // Contact not in use.
-    b.form->mimic().configUpdate(0x0F, 0);
+    emit b.form->context().inputsConfigured(0x0F, 0);
     for (const char* n : {"grpkron", "grpkroff", "grlinr", "grprtxt"}) QVERIFY2(!b.visible(n), n);
     // A status with input 3 tripped: its off-picture.
-    b.form->exchange().receive(status(0x04, 0x0F, 0x55));
+    b.answer(status(0x04, 0x0F, 0x55));
     QVERIFY(!b.visible("btn3on") && b.visible("btn3off"));
     QCOMPARE(b.schemeText("btn3txt"), QStringLiteral("СТОП2"));
+    // A new device number resets the diagram.
+    b.child<SpinEdit>("frm1_zn")->setValue(601);
+    QVERIFY(b.visible("btn3on") && !b.visible("btn3off") && b.visible("grlin2") && !b.visible("btn2lin"));
 }
 
 void TestDiagnostics::mimicRelaysAndMotor() {
     Bench b;
-    b.form->ui().diagnos->click();
-    b.form->exchange().receive(status(0x10));
+    b.ui().diagnos->click();
+    b.answer(status(0x10));
     QVERIFY(b.visible("grpK1on") && !b.visible("grpK1off") && b.visible("grpK2on") && !b.visible("grpK2off"));
     QCOMPARE(b.brush("ellEngine"), QColor(255, 0, 0));
     QCOMPARE(b.brush("grpK1"), QColor(255, 0, 0));
-    b.form->exchange().receive(status(0x00));
+    b.answer(status(0x00));
     QVERIFY(!b.visible("grpK1on") && b.visible("grpK1off") && !b.visible("grpK2on") && b.visible("grpK2off"));
     QCOMPARE(b.brush("ellEngine"), QColor(128, 128, 128));
     QCOMPARE(b.brush("grpK1"), QColor(128, 128, 128));
@@ -221,24 +206,24 @@ void TestDiagnostics::mimicRelaysAndMotor() {
 
 void TestDiagnostics::mimicPermissionContact() {
     Bench b;
-    b.form->ui().diagnos->click();
-    b.form->exchange().receive(status(0x20, 0x20));
+    b.ui().diagnos->click();
+    b.answer(status(0x20, 0x20));
     QVERIFY(b.visible("grpkron") && !b.visible("grpkroff") && b.visible("grlinr") && b.visible("grprtxt"));
     // No input in use: every input shows its placeholder line.
     for (const char* n : {"btn1lin", "btn2lin", "btn3lin", "btn4lin"}) QVERIFY2(b.visible(n), n);
-    b.form->exchange().receive(status(0x00, 0x20));
+    b.answer(status(0x00, 0x20));
     QVERIFY(!b.visible("grpkron") && b.visible("grpkroff"));
-    b.form->exchange().receive(status(0x20, 0x00));
+    b.answer(status(0x20, 0x00));
     for (const char* n : {"grpkron", "grpkroff", "grlinr", "grprtxt"}) QVERIFY2(!b.visible(n), n);
 }
 
 void TestDiagnostics::mimicNotRespondingWhileRelaysOn() {
     Bench b;
-    b.form->timer2().setInterval(20);
-    b.form->ui().diagnos->click();
-    b.form->exchange().receive(status(0x10));
+    b.ui().diagnos->click();
+    b.answer(status(0x10));
     QVERIFY(b.visible("grpK1on"));
-    QTRY_COMPARE_WITH_TIMEOUT(b.dialogs.boxes.size(), 1, 5000);
+    b.tickUntilStopped();
+    QCOMPARE(b.dialogs.boxes.size(), 1);
     QVERIFY(!b.visible("grpK1on") && b.visible("grpK1off") && !b.visible("grpK2on") && b.visible("grpK2off"));
     QCOMPARE(b.brush("ellEngine"), QColor(128, 128, 128));
     QCOMPARE(b.brush("grpK1"), QColor(128, 128, 128));
@@ -247,59 +232,56 @@ void TestDiagnostics::mimicNotRespondingWhileRelaysOn() {
 
 void TestDiagnostics::clockCorrection() {
     Bench b;
-    b.form->deviceClock().now = [] { return QDateTime(QDate(2026, 2, 1), QTime(9, 5, 7)); };
-    b.form->ui().rstop->setChecked(true);
-    b.form->ui().rcal->setValue(0);
+    b.form->diagnostics().deviceClock().now = [] { return QDateTime(QDate(2026, 2, 1), QTime(9, 5, 7)); };
+    b.ui().rstop->setChecked(true);
+    b.ui().rcal->setValue(0);
 
     // No: nothing is sent.
-    b.form->ui().Button11->click();
+    b.ui().Button11->click();
     QCOMPARE(b.dialogs.boxes.size(), 2);
     QCOMPARE(b.dialogs.boxes[0].text, QStringLiteral("Продолжить корректировку даты и времени?"));
     QCOMPARE(b.dialogs.boxes[0].icon, dialogs::Icon::Question);
     QCOMPARE(b.dialogs.boxes[0].defaultButton, dialogs::Answer::No);
     QCOMPARE(b.dialogs.boxes[1].text, QStringLiteral("Корректировка даты и времени отменена"));
     QCOMPARE(b.dialogs.boxes[1].title, QStringLiteral("Корректировка даты и времени"));
-    QTest::qWait(30);
-    QVERIFY(b.requests().isEmpty());
+    QVERIFY(b.sent().isEmpty());
 
     // Yes: the nine clock bytes go out.
     b.dialogs.answers = {dialogs::Answer::Yes};
-    b.form->ui().Button11->click();
-    QTRY_COMPARE(b.requests(),
-                 QList<QByteArray>{frameBytes(600, 4, QByteArray::fromHex("208705090101022600"))});
-    b.form->exchange().receive(frameBytes(600, 4, {}));
+    b.ui().Button11->click();
+    QCOMPARE(b.sent(), QList<QByteArray>{frameBytes(600, 4, QByteArray::fromHex("208705090101022600"))});
+    b.answer(frameBytes(600, 4, {}));
     QCOMPARE(b.dialogs.boxes.last().text, QStringLiteral("Корректировка выполнена!"));
     QCOMPARE(b.dialogs.boxes.last().title, QStringLiteral("Корректировка времени"));
     QCOMPARE(b.dialogs.boxes.last().icon, dialogs::Icon::Information);
 }
 
 void TestDiagnostics::clockAndVersionOnlyStopRunningPoll() {
-    struct Case { QPushButton* Ui::*button; const char* text; };
-    for (const Case& c : {Case{&Ui::Button11, "Повторите корректировку даты и времени!    "},
-                          Case{&Ui::Button3, "Повторите считывание версии программы МК!    "}}) {
+    struct Case { QPushButton* diag::PageWidgets::*button; const char* text; };
+    for (const Case& c : {Case{&diag::PageWidgets::Button11, "Повторите корректировку даты и времени!    "},
+                          Case{&diag::PageWidgets::Button3, "Повторите считывание версии программы МК!    "}}) {
         Bench b;
-        b.form->ui().diagnos->click();
-        QTRY_COMPARE(b.requests().size(), 1);
-        (b.form->ui().*c.button)->click();
-        QCOMPARE(b.form->ui().diagnos->text(), QStringLiteral("Диагностика"));
-        QVERIFY(!b.form->timer2().isActive());
+        b.ui().diagnos->click();
+        QCOMPARE(b.sent().size(), 1);
+        (b.ui().*c.button)->click();
+        QCOMPARE(b.ui().diagnos->text(), QStringLiteral("Диагностика"));
+        QVERIFY(!b.timer2().isActive());
         QCOMPARE(b.dialogs.boxes.size(), 1);
         QCOMPARE(b.dialogs.boxes[0].text, QString::fromUtf8(c.text));
         QCOMPARE(b.dialogs.boxes[0].title, QStringLiteral(" ЗарЛит Ltd"));
         QCOMPARE(b.dialogs.boxes[0].icon, dialogs::Icon::Information);
-        QTest::qWait(30);
-        QCOMPARE(b.requests().size(), 1);
+        QVERIFY(b.sent().isEmpty());
     }
 }
 
 void TestDiagnostics::versionRead() {
     Bench b;
-    b.form->ui().st_vmk->setText(QStringLiteral("old"));
-    b.form->ui().Button3->click();
-    QCOMPARE(b.form->ui().st_vmk->text(), QString());
-    QTRY_COMPARE(b.requests(), QList<QByteArray>{QByteArray::fromHex("AA0102580F000114")});
-    b.form->exchange().receive(frameBytes(600, 15, QByteArray::fromHex("D2C8D0CCC02D32207633").append(6, '\0')));
-    QCOMPARE(b.form->ui().st_vmk->text(), QStringLiteral("ТИРМА-2 v3"));
+    b.ui().st_vmk->setText(QStringLiteral("old"));
+    b.ui().Button3->click();
+    QCOMPARE(b.ui().st_vmk->text(), QString());
+    QCOMPARE(b.sent(), QList<QByteArray>{QByteArray::fromHex("AA0102580F000114")});
+    b.answer(frameBytes(600, 15, QByteArray::fromHex("D2C8D0CCC02D32207633").append(6, '\0')));
+    QCOMPARE(b.ui().st_vmk->text(), QStringLiteral("ТИРМА-2 v3"));
     QVERIFY(b.dialogs.boxes.isEmpty());
 }
 
@@ -324,23 +306,19 @@ void TestDiagnostics::schemeProblemsReportedOnce() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    TestPorts ports;
-    Pty device;
-    ports.link(1, device.path());
-    ScriptedDialogs dialogs;
-    TForm1 form(dialogs, path);
-    QCOMPARE(dialogs.boxes.size(), 1);
-    QVERIFY2(dialogs.boxes[0].text.startsWith(message.arg(path)), qPrintable(dialogs.boxes[0].text));
-    QCOMPARE(dialogs.boxes[0].icon, dialogs::Icon::Error);
+    FakeWindow w(path);
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QVERIFY2(w.dialogs.boxes[0].text.startsWith(message.arg(path)), qPrintable(w.dialogs.boxes[0].text));
+    QCOMPARE(w.dialogs.boxes[0].icon, dialogs::Icon::Error);
     // The rest of the window works: a poll runs and a status is shown.
-    form.ui().diagnos->click();
-    form.exchange().receive(status(0x10));
-    form.flushView();
-    QCOMPARE(form.ui().ttime->text(), QStringLiteral("23:45:56"));
-    form.frm1_znChange();
-    form.mimic().configUpdate(0x2F, 0);
-    QCOMPARE(dialogs.boxes.size(), 1);
-    if (content.contains("uptxt")) QCOMPARE(form.ui().FlexP1->text(form.ui().FlexP1->find(QStringLiteral("uptxt"))), QStringLiteral("220"));
+    w.child<QPushButton>("diagnos")->click();
+    w.answer(status(0x10));
+    w.flush();
+    QCOMPARE(w.child<QLabel>("ttime")->text(), QStringLiteral("23:45:56"));
+    w.child<SpinEdit>("frm1_zn")->setValue(601);
+    emit w.form->context().inputsConfigured(0x2F, 0);
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    if (content.contains("uptxt")) QCOMPARE(w.schemeText("uptxt"), QStringLiteral("220"));
 }
 
 void TestDiagnostics::burstOfAnswersDrawnOnce() {
@@ -349,13 +327,12 @@ void TestDiagnostics::burstOfAnswersDrawnOnce() {
     QVERIFY(QTest::qWaitForWindowExposed(b.form.get()));
     b.scheme()->flush();
     const int before = b.scheme()->renderCount();
-    b.form->ui().diagnos->click();
-    b.form->timer2().stop();
-    for (int i = 0; i < 50; ++i) b.form->exchange().receive(status(i % 2 == 0 ? 0x10 : 0x00));
+    b.ui().diagnos->click();
+    b.timer2().stop();
+    for (int i = 0; i < 50; ++i) b.answer(status(i % 2 == 0 ? 0x10 : 0x00));
     QCOMPARE(b.scheme()->renderCount(), before);  // nothing drawn on the answer path
     QTRY_COMPARE(b.scheme()->renderCount(), before + 1);
-    QTest::qWait(150);
-    QCOMPARE(b.scheme()->renderCount(), before + 1);
+    QVERIFY(!b.scheme()->isDirty());  // the burst is drawn whole, and nothing waits to be drawn again
     QCOMPARE(b.brush("ellEngine"), QColor(128, 128, 128));  // the last status: relays off
 }
 

@@ -8,13 +8,9 @@
 
 #include <sys/resource.h>
 
-#include "app/TForm1.h"
 #include "frameworks/widgets/Controls.h"
-#include "frameworks/scheme/SchemeView.h"
 #include "support/Pty.h"
-#include "support/ScriptedDialogs.h"
-#include "support/SimProcess.h"
-#include "support/TestPorts.h"
+#include "support/Window.h"
 
 namespace {
 
@@ -24,7 +20,12 @@ double cpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-QString shown(TForm1& form, QLabel* label) { return form.liveView().text(label); }
+// A presence check (request 0) to the device now addressed.
+void presenceCheck(TForm1& form) {
+    form.state().RequestCode = 0;
+    form.state().txLength() = 0;
+    form.exchange().TXD();
+}
 
 }  // namespace
 
@@ -43,131 +44,117 @@ private slots:
 };
 
 void TestEndToEnd::presenceCheckIsAcknowledged() {
-    TestPorts ports;
-    SimProcess sim({"--com", "1"});
-    QVERIFY2(sim.started(), sim.startLine().constData());
-    QVERIFY(sim.startLine().contains("COM1"));
-    ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QCOMPARE(form.ui().cmbPorts->itemText(0), QStringLiteral("COM1"));
-    QVERIFY(form.cp1().isOpen());
+    SimWindow w;
+    QVERIFY2(w.sim.started(), w.sim.startLine().constData());
+    QVERIFY(w.sim.startLine().contains("COM1"));
+    QCOMPARE(w.child<QComboBox>("cmbPorts")->itemText(0), QStringLiteral("COM1"));
+    QVERIFY(w.cp1.isOpen());
 
     int acknowledged = 0;
-    form.exchange().setHandler(0, [&] { ++acknowledged; });
-    form.state().RequestCode = 0;
-    form.state().txLength() = 0;
-    form.TXD();
-    QTRY_COMPARE(shown(form, form.ui().st_rxd), QStringLiteral("1"));
+    w.form->exchange().setHandler(0, [&] { ++acknowledged; });
+    presenceCheck(*w.form);
+    QTRY_COMPARE(w.shown("st_rxd"), QStringLiteral("1"));
     QCOMPARE(acknowledged, 1);
-    QCOMPARE(shown(form, form.ui().st_txd), QStringLiteral("1"));
-    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(w.shown("st_txd"), QStringLiteral("1"));
+    QVERIFY(w.dialogs.boxes.isEmpty());
 }
 
 void TestEndToEnd::otherDeviceNumberGetsNoAnswer() {
-    TestPorts ports;
-    SimProcess sim({"--com", "2", "--number", "700"});
-    QVERIFY(sim.started());
-    ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QVERIFY(form.cp1().isOpen());
-    form.state().RequestCode = 0;
-    form.state().txLength() = 0;
-    form.TXD();  // to device 600
-    QTest::qWait(300);
-    QCOMPARE(shown(form, form.ui().st_rxd), QStringLiteral("0"));
-    form.ui().frm1_zn->setValue(700);
-    form.TXD();
-    QTRY_COMPARE(shown(form, form.ui().st_rxd), QStringLiteral("1"));
+    SimWindow w({"--number", "700"});
+    QVERIFY(w.sim.started());
+    QVERIFY(w.cp1.isOpen());
+    QList<quint16> answeredBy;
+    w.form->exchange().setHandler(0, [&] { answeredBy << frame::deviceOf(w.form->state().RxFrame.data()); });
+    presenceCheck(*w.form);  // to device 600
+    w.child<SpinEdit>("frm1_zn")->setValue(700);
+    presenceCheck(*w.form);
+    // The simulator answers in order: an answer to the first check would come before the
+    // answer to the second.
+    QTRY_COMPARE(answeredBy.size(), 1);
+    QCOMPARE(answeredBy, QList<quint16>{700});
+    QCOMPARE(w.shown("st_rxd"), QStringLiteral("1"));
 }
 
 void TestEndToEnd::hangUpGivesOneBoxAndNoBusyLoop() {
-    TestPorts ports;
-    SimProcess sim({"--com", "1", "--fault", "hangup-after=1"});
-    QVERIFY(sim.started());
-    ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QVERIFY(form.cp1().isOpen());
-    form.ui().diagnos->click();  // the first answer comes, then the line goes dead
-    QTRY_COMPARE_WITH_TIMEOUT(dialogs.boxes.size(), 1, 5000);
-    const dialogs::Box box = dialogs.boxes[0];
+    SimWindow w({"--fault", "hangup-after=1"});
+    QVERIFY(w.sim.started());
+    QVERIFY(w.cp1.isOpen());
+    w.child<QPushButton>("diagnos")->click();  // the first answer comes, then the line goes dead
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.boxes.size(), 1, 5000);
+    const dialogs::Box box = w.dialogs.boxes[0];
     QCOMPARE(box.text, QStringLiteral("Порт COM1 недоступен! Проверьте подключение."));
     QCOMPARE(box.title, QStringLiteral("  ЗарЛит Ltd"));
     QCOMPARE(box.icon, dialogs::Icon::Error);
-    QVERIFY(!form.cp1().isOpen());
-    QCOMPARE(form.ui().diagnos->text(), QStringLiteral("Диагностика"));
+    QVERIFY(!w.cp1.isOpen());
+    QCOMPARE(w.child<QPushButton>("diagnos")->text(), QStringLiteral("Диагностика"));
 
     // The program falls back to idle: no error flood, no re-open.
     const double before = cpuSeconds();
-    QTest::qWait(1000);
+    QTest::qWait(500);
     const double used = cpuSeconds() - before;
-    QVERIFY2(used < 0.2, qPrintable(QStringLiteral("%1 s of CPU in 1 s after the loss").arg(used)));
-    QCOMPARE(dialogs.boxes.size(), 1);
-    QVERIFY(!form.cp1().isOpen());
+    QVERIFY2(used < 0.1, qPrintable(QStringLiteral("%1 s of CPU in 0.5 s after the loss").arg(used)));
+    QCOMPARE(w.dialogs.boxes.size(), 1);
+    QVERIFY(!w.cp1.isOpen());
     // Requests into the closed port send nothing and raise nothing.
-    form.state().RequestCode = 2;
-    form.TXD();
-    QCOMPARE(dialogs.boxes.size(), 1);
+    w.form->state().RequestCode = 2;
+    w.form->exchange().TXD();
+    QCOMPARE(w.dialogs.boxes.size(), 1);
 }
 
 void TestEndToEnd::pollShowsTheSimulatedDevice() {
-    TestPorts ports;
-    SimProcess sim({"--com", "1", "--scenario", "static"});
-    QVERIFY(sim.started());
-    ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    form.ui().diagnos->click();
-    QTest::qWait(1000);
-    form.flushView();
-    const int answers = form.ui().st_rxd->text().toInt();
-    QVERIFY2(answers > 10, qPrintable(form.ui().st_rxd->text()));
-    const int sent = form.ui().st_txd->text().toInt();
+    SimWindow w({"--scenario", "static"});
+    QVERIFY(w.sim.started());
+    w.child<QPushButton>("diagnos")->click();
+    QTRY_VERIFY(w.shown("st_rxd").toInt() > 10);
+    QVERIFY(w.visible("grpAon"));
+    w.child<QPushButton>("diagnos")->click();
+    w.flush();
+    const int answers = w.child<QLabel>("st_rxd")->text().toInt();
+    const int sent = w.child<QLabel>("st_txd")->text().toInt();
     QVERIFY(sent == answers || sent == answers + 1);
     // The simulator's clock runs from the PC clock.
-    const QTime deviceTime = QTime::fromString(form.ui().ttime->text(), QStringLiteral("HH:mm:ss"));
-    QVERIFY2(deviceTime.isValid(), qPrintable(form.ui().ttime->text()));
-    QVERIFY(qAbs(deviceTime.secsTo(QTime::currentTime())) <= 2 || qAbs(deviceTime.secsTo(QTime::currentTime())) >= 86398);
-    QCOMPARE(form.ui().tDATE->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("г."));
-    QVERIFY(!form.ui().st_up->text().isEmpty());
-    QVERIFY(form.ui().FlexP1->isVisible(form.ui().FlexP1->find(QStringLiteral("grpAon"))));
-    form.ui().diagnos->click();
-    QVERIFY(dialogs.boxes.isEmpty());
+    const QString time = w.child<QLabel>("ttime")->text();
+    const QTime deviceTime = QTime::fromString(time, QStringLiteral("HH:mm:ss"));
+    QVERIFY2(deviceTime.isValid(), qPrintable(time));
+    const int apart = qAbs(deviceTime.secsTo(QTime::currentTime()));
+    QVERIFY(apart <= 2 || apart >= 86398);
+    QCOMPARE(w.child<QLabel>("tDATE")->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("г."));
+    QVERIFY(!w.child<QLabel>("st_up")->text().isEmpty());
+    QVERIFY(w.dialogs.boxes.isEmpty());
 }
 
 void TestEndToEnd::clockSetReadsBackThroughStatus() {
-    TestPorts ports;
-    SimProcess sim({"--com", "1"});
-    QVERIFY(sim.started());
-    ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    form.deviceClock().now = [] { return QDateTime(QDate(2031, 7, 4), QTime(12, 34, 56)); };
-    form.ui().rcal->setValue(-7);
-    form.ui().rstop->setChecked(true);  // the clock stands still: it reads back exactly
-    dialogs.answers = {dialogs::Answer::Yes};
-    form.ui().Button11->click();
-    QTRY_COMPARE(dialogs.boxes.size(), 2);
-    QCOMPARE(dialogs.boxes[1].text, QStringLiteral("Корректировка выполнена!"));
+    SimWindow w;
+    QVERIFY(w.sim.started());
+    w.form->diagnostics().deviceClock().now = [] { return QDateTime(QDate(2031, 7, 4), QTime(12, 34, 56)); };
+    auto* rcal = w.child<SpinEdit>("rcal");
+    auto* rstop = w.child<QCheckBox>("rstop");
+    rcal->setValue(-7);
+    rstop->setChecked(true);  // the clock stands still: it reads back exactly
+    w.dialogs.answers = {dialogs::Answer::Yes};
+    w.child<QPushButton>("Button11")->click();
+    QTRY_COMPARE(w.dialogs.boxes.size(), 2);
+    QCOMPARE(w.dialogs.boxes[1].text, QStringLiteral("Корректировка выполнена!"));
 
-    form.ui().rcal->setValue(0);
-    form.ui().rstop->setChecked(false);
-    form.ui().diagnos->click();
-    QTRY_VERIFY(form.ui().st_rxd->text().toInt() >= 2);
-    form.ui().diagnos->click();
-    form.flushView();
-    QCOMPARE(form.ui().ttime->text(), QStringLiteral("12:34:56"));
-    QCOMPARE(form.ui().tDATE->text(), QStringLiteral("04.07.2031г."));
-    QCOMPARE(form.ui().rcal->value(), -7);
-    QVERIFY(form.ui().rstop->isChecked());
+    rcal->setValue(0);
+    rstop->setChecked(false);
+    w.child<QPushButton>("diagnos")->click();
+    QTRY_VERIFY(w.shown("st_rxd").toInt() >= 2);
+    w.child<QPushButton>("diagnos")->click();
+    w.flush();
+    QCOMPARE(w.child<QLabel>("ttime")->text(), QStringLiteral("12:34:56"));
+    QCOMPARE(w.child<QLabel>("tDATE")->text(), QStringLiteral("04.07.2031г."));
+    QCOMPARE(rcal->value(), -7);
+    QVERIFY(rstop->isChecked());
 }
 
 void TestEndToEnd::versionOfTheSimulatedDevice() {
-    TestPorts ports;
-    SimProcess sim({"--com", "1"});
-    QVERIFY(sim.started());
-    ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    form.ui().Button3->click();
-    QTRY_VERIFY(!form.ui().st_vmk->text().isEmpty());
-    QVERIFY2(form.ui().st_vmk->text().contains(QStringLiteral("ТИРМА")), qPrintable(form.ui().st_vmk->text()));
+    SimWindow w;
+    QVERIFY(w.sim.started());
+    auto* version = w.child<QLabel>("st_vmk");
+    w.child<QPushButton>("Button3")->click();
+    QTRY_VERIFY(!version->text().isEmpty());
+    QVERIFY2(version->text().contains(QStringLiteral("ТИРМА")), qPrintable(version->text()));
 }
 
 void TestEndToEnd::faultyLine_data() {
@@ -182,23 +169,24 @@ void TestEndToEnd::faultyLine_data() {
 void TestEndToEnd::faultyLine() {
     QFETCH(QString, fault);
     QFETCH(bool, answered);
-    TestPorts ports;
-    SimProcess sim({"--com", "1", "--fault", fault});
-    QVERIFY(sim.started());
-    ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    form.ui().Button3->click();  // version request
-    QTest::qWait(400);
-    form.flushView();
-    QCOMPARE(!form.ui().st_vmk->text().isEmpty(), answered);
-    QCOMPARE(form.ui().st_rxd->text(), answered ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!answered) {
-        // The poll watchdog gives up after its ten counts.
-        form.timer2().setInterval(20);
-        form.ui().diagnos->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialogs.boxes.size(), 1, 5000);
-        QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Устройство не отвечает! Повторите попытку или обратитесь к разработчику."));
+    SimWindow w({"--fault", fault});
+    QVERIFY(w.sim.started());
+    auto* version = w.child<QLabel>("st_vmk");
+    if (answered) {
+        w.child<QPushButton>("Button3")->click();  // version request
+        QTRY_VERIFY(!version->text().isEmpty());
+        QCOMPARE(w.shown("st_rxd"), QStringLiteral("1"));
+        return;
     }
+    // Nothing gets through: the poll watchdog gives up after its ten counts, and no
+    // answer was taken for one.
+    w.timer2().setInterval(20);
+    w.child<QPushButton>("diagnos")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.boxes.size(), 1, 5000);
+    QCOMPARE(w.dialogs.boxes[0].text, QStringLiteral("Устройство не отвечает! Повторите попытку или обратитесь к разработчику."));
+    QCOMPARE(w.shown("st_txd"), QStringLiteral("10"));
+    QCOMPARE(w.shown("st_rxd"), QStringLiteral("0"));
+    QCOMPARE(w.shown("ttime"), QStringLiteral("==:==:=="));
 }
 
 void TestEndToEnd::fullOutputBufferEndsTheOperationWithABox() {
@@ -208,16 +196,18 @@ void TestEndToEnd::fullOutputBufferEndsTheOperationWithABox() {
     Pty stuck;
     ports.link(1, stuck.path());
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QVERIFY(form.cp1().isOpen());
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
+    QVERIFY(cp1.isOpen());
+    auto* version = form.findChild<QPushButton*>(QStringLiteral("Button3"));
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < 20000 && dialogs.boxes.isEmpty(); ++i) form.ui().Button3->click();
+    for (int i = 0; i < 20000 && dialogs.boxes.isEmpty(); ++i) version->click();
     QCOMPARE(dialogs.boxes.size(), 1);
     QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Output buffer is full. Please check comm status."));
     QCOMPARE(dialogs.boxes[0].icon, dialogs::Icon::Error);
     QVERIFY(t.elapsed() >= 1000);
-    QVERIFY(form.cp1().isOpen());
+    QVERIFY(cp1.isOpen());
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -25,14 +25,14 @@ struct Engine {
         ex.deviceNumber = [this] { return device; };
         ex.raiseSent = [this] { ++sent; };
         ex.raiseAccepted = [this] { ++accepted; };
-        ex.buildConfigRecord = [this] {
+        ex.setRecordBuilder(0, [this] {
             for (int k = 1; k <= 68; ++k) s.txData(k) = std::uint8_t(k);
             s.txLength() = 69;
-        };
-        ex.buildCalibrationRecord = [this] {
+        });
+        ex.setRecordBuilder(1, [this] {
             for (int k = 1; k <= 14; ++k) s.txData(k) = std::uint8_t(0x40 + k);
             s.txLength() = 15;
-        };
+        });
         for (int code : {0, 1, 2, 3, 4, 6, 7, 8, 15}) {
             ex.setHandler(std::uint8_t(code), [this] {
                 dispatched << QByteArray(reinterpret_cast<const char*>(s.RxFrame.data()), s.RxCount);

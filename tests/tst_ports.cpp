@@ -7,8 +7,11 @@
 #include <QPushButton>
 #include <QSerialPort>
 
+#include <memory>
+
 #include "app/TForm1.h"
 #include "link/PortList.h"
+#include "link/SerialChannel.h"
 #include "support/Pty.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPorts.h"
@@ -29,6 +32,7 @@ private slots:
     void speedTable();
     void comspeedLeavesPollInterval();
     void portOrSpeedChangeStopsPoll();
+    void lossOfAnIdlePortToldOnceEveryTime();
 };
 
 void TestPorts_::portTexts_data() {
@@ -94,24 +98,25 @@ void TestPorts_::startUpOpensFirstPortAndChoiceReopens() {
     ports.link(12, p12.path());
 
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QComboBox* list = form.ui().cmbPorts;
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
+    QComboBox* list = form.connection().widgets().cmbPorts;
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->itemText(0), QStringLiteral("COM3"));
     QCOMPARE(list->itemText(1), QStringLiteral("\\\\.\\COM12"));
     QCOMPARE(list->itemData(1, Qt::ToolTipRole).toString(), ports.linkPath(12));
     QCOMPARE(list->currentIndex(), 0);
-    QVERIFY(form.cp1().isOpen());
-    QCOMPARE(form.cp1().portNumber(), 3);
+    QVERIFY(cp1.isOpen());
+    QCOMPARE(cp1.portNumber(), 3);
     QVERIFY(dialogs.boxes.isEmpty());
 
     // A frame goes out on the chosen line.
     list->setCurrentIndex(1);
-    form.cmbPortsChange();
-    QVERIFY(form.cp1().isOpen());
-    QCOMPARE(form.cp1().portNumber(), 12);
+    form.connection().cmbPortsChange();
+    QVERIFY(cp1.isOpen());
+    QCOMPARE(cp1.portNumber(), 12);
     form.state().RequestCode = 2;
-    form.TXD();
+    form.exchange().TXD();
     QByteArray got;
     QTRY_COMPARE((got += p12.readMaster()).toHex(), QByteArray("aa01025802000107"));
     QVERIFY(p3.readMaster().isEmpty());
@@ -127,22 +132,24 @@ void TestPorts_::heldPortIsNotListed() {
     QVERIFY(other.open(QIODevice::ReadWrite));
 
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QCOMPARE(form.ui().cmbPorts->count(), 1);
-    QCOMPARE(form.ui().cmbPorts->itemText(0), QStringLiteral("COM3"));
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
+    QCOMPARE(form.connection().widgets().cmbPorts->count(), 1);
+    QCOMPARE(form.connection().widgets().cmbPorts->itemText(0), QStringLiteral("COM3"));
 }
 
 void TestPorts_::noPortFound() {
     TestPorts ports;
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QCOMPARE(form.ui().cmbPorts->count(), 0);
-    QVERIFY(!form.cp1().isOpen());
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
+    QCOMPARE(form.connection().widgets().cmbPorts->count(), 0);
+    QVERIFY(!cp1.isOpen());
     QVERIFY(dialogs.boxes.isEmpty());  // nothing reported
     form.state().RequestCode = 2;
-    form.TXD();  // into a closed port: nothing sent, nothing raised, still counted
-    form.flushView();
-    QCOMPARE(form.ui().st_txd->text(), QStringLiteral("1"));
+    form.exchange().TXD();  // into a closed port: nothing sent, nothing raised, still counted
+    form.diagnostics().flushView();
+    QCOMPARE(form.diagnostics().widgets().st_txd->text(), QStringLiteral("1"));
 }
 
 void TestPorts_::unopenableChoiceReportsAndStaysClosed() {
@@ -151,21 +158,22 @@ void TestPorts_::unopenableChoiceReportsAndStaysClosed() {
     ports.link(3, p3.path());
     ports.link(5, p5.path());
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QCOMPARE(form.ui().cmbPorts->count(), 2);
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
+    QCOMPARE(form.connection().widgets().cmbPorts->count(), 2);
     p5.close();  // the device behind COM5 goes away after the list was built
     QFile::remove(ports.linkPath(5));
-    form.ui().cmbPorts->setCurrentIndex(1);
-    form.cmbPortsChange();
-    QVERIFY(!form.cp1().isOpen());
+    form.connection().widgets().cmbPorts->setCurrentIndex(1);
+    form.connection().cmbPortsChange();
+    QVERIFY(!cp1.isOpen());
     QCOMPARE(dialogs.boxes.size(), 1);
     QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Ошибка открытия порта !"));
     QCOMPARE(dialogs.boxes[0].title, QStringLiteral("  ЗарЛит Ltd"));
     QCOMPARE(dialogs.boxes[0].icon, dialogs::Icon::Error);
     // Picking the first entry again works.
-    form.ui().cmbPorts->setCurrentIndex(0);
-    form.cmbPortsChange();
-    QVERIFY(form.cp1().isOpen());
+    form.connection().widgets().cmbPorts->setCurrentIndex(0);
+    form.connection().cmbPortsChange();
+    QVERIFY(cp1.isOpen());
 }
 
 void TestPorts_::speedTable_data() {
@@ -185,26 +193,28 @@ void TestPorts_::speedTable() {
     Pty p;
     ports.link(1, p.path());
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QCOMPARE(form.ui().cb_spgl->currentIndex(), 6);
-    QCOMPARE(form.cp1().baudRate(), 14400);
-    QCOMPARE(form.timer2().interval(), 100);  // the table is not applied at start-up
-    form.ui().cb_spgl->setCurrentIndex(index);
-    form.cb_spglChange();
-    QCOMPARE(form.cp1().baudRate(), baud);
-    QCOMPARE(form.timer2().interval(), interval);
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
+    QCOMPARE(form.connection().widgets().cb_spgl->currentIndex(), 6);
+    QCOMPARE(cp1.baudRate(), 14400);
+    QCOMPARE(form.diagnostics().timer2().interval(), 100);  // the table is not applied at start-up
+    form.connection().widgets().cb_spgl->setCurrentIndex(index);
+    form.connection().cb_spglChange();
+    QCOMPARE(cp1.baudRate(), baud);
+    QCOMPARE(form.diagnostics().timer2().interval(), interval);
 }
 
 void TestPorts_::comspeedLeavesPollInterval() {
     TestPorts ports;
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    form.ui().cb_spgl->setCurrentIndex(3);
-    form.comspeed();
-    QCOMPARE(form.cp1().baudRate(), 2400);
-    QCOMPARE(form.timer2().interval(), 100);
-    form.uspeed();
-    QCOMPARE(form.timer2().interval(), 500);
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
+    form.connection().widgets().cb_spgl->setCurrentIndex(3);
+    form.connection().comspeed();
+    QCOMPARE(cp1.baudRate(), 2400);
+    QCOMPARE(form.diagnostics().timer2().interval(), 100);
+    form.connection().uspeed();
+    QCOMPARE(form.diagnostics().timer2().interval(), 500);
 }
 
 void TestPorts_::portOrSpeedChangeStopsPoll() {
@@ -213,22 +223,52 @@ void TestPorts_::portOrSpeedChangeStopsPoll() {
     ports.link(1, p1.path());
     ports.link(2, p2.path());
     ScriptedDialogs dialogs;
-    TForm1 form(dialogs);
-    QPushButton* diagnos = form.ui().diagnos;
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
+    QPushButton* diagnos = form.diagnostics().widgets().diagnos;
 
     diagnos->click();
     QCOMPARE(diagnos->text(), QStringLiteral("Остановить"));
-    form.ui().cmbPorts->setCurrentIndex(1);
-    form.cmbPortsChange();
+    form.connection().widgets().cmbPorts->setCurrentIndex(1);
+    form.connection().cmbPortsChange();
     QCOMPARE(diagnos->text(), QStringLiteral("Диагностика"));
-    QVERIFY(form.cp1().isOpen());
-    QCOMPARE(form.cp1().portNumber(), 2);
+    QVERIFY(cp1.isOpen());
+    QCOMPARE(cp1.portNumber(), 2);
 
     diagnos->click();
-    form.cb_spglChange();
+    form.connection().cb_spglChange();
     QCOMPARE(diagnos->text(), QStringLiteral("Диагностика"));
-    QTRY_VERIFY(!form.timer2().isActive());  // the next tick stops the watchdog
+    QTRY_VERIFY(!form.diagnostics().timer2().isActive());  // the next tick stops the watchdog
     QVERIFY(dialogs.boxes.isEmpty());
+}
+
+void TestPorts_::lossOfAnIdlePortToldOnceEveryTime() {
+    // The port is open and nothing is sent: the loss must still be noticed, every time.
+    TestPorts ports;
+    ScriptedDialogs dialogs;
+    devlink::SerialChannel cp1;
+    std::unique_ptr<Pty> line = std::make_unique<Pty>();
+    ports.link(1, line->path());
+    TForm1 form(cp1, dialogs);
+    QComboBox* list = form.connection().widgets().cmbPorts;
+    QCOMPARE(list->count(), 1);
+    QElapsedTimer slowest;
+    qint64 worstMs = 0;
+    for (int round = 1; round <= 40; ++round) {
+        QVERIFY2(cp1.isOpen(), qPrintable(QStringLiteral("round %1").arg(round)));
+        slowest.start();
+        line->close();  // the far end hangs up
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.boxes.size(), round, 3000);
+        worstMs = std::max(worstMs, slowest.elapsed());
+        QCOMPARE(dialogs.boxes.last().text, QStringLiteral("Порт COM1 недоступен! Проверьте подключение."));
+        QVERIFY(!cp1.isOpen());
+        // Plugged in again: picking the entry opens it.
+        line = std::make_unique<Pty>();
+        ports.link(1, line->path());
+        form.connection().cmbPortsChange();
+        QCOMPARE(dialogs.boxes.size(), round);
+    }
+    qInfo("slowest notice of a loss: %lld ms", static_cast<long long>(worstMs));
 }
 
 QTEST_MAIN(TestPorts_)

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include <QLineEdit>
 #include <QPainter>
 
 SpinEdit::SpinEdit(int minimum, int maximum, int step, int initial, QWidget* parent) : QSpinBox(parent) {
@@ -8,6 +9,17 @@ SpinEdit::SpinEdit(int minimum, int maximum, int step, int initial, QWidget* par
     setValue(initial);
     setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     setKeyboardTracking(false);
+    lastText_ = text();
+    // Keys reach the line edit; the program's changes come through the spin box (which
+    // blocks the line edit's signals while it sets its text).
+    connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::textNow);
+    connect(this, &QSpinBox::textChanged, this, &SpinEdit::textNow);
+}
+
+void SpinEdit::textNow(const QString& text) {
+    if (text == lastText_) return;
+    lastText_ = text;
+    emit editTextChanged(text);
 }
 
 int SpinEdit::readValue() const {
@@ -32,13 +44,20 @@ void SpinEdit::fixup(QString& input) const {
     input = QString::number(ok ? qBound(minimum(), v, maximum()) : minimum());
 }
 
+namespace {
+QString lampState(bool lit) { return lit ? QStringLiteral("горит") : QStringLiteral("не горит"); }
+}  // namespace
+
 Lamp::Lamp(const QColor& outline, QWidget* parent) : QWidget(parent), outline_(outline) {
     setFixedSize(18, 18);
+    setAccessibleDescription(lampState(false));
 }
 
 void Lamp::setFill(const QColor& colour) {
     if (colour == fill_) return;
+    const bool wasLit = isLit();
     fill_ = colour;
+    if (isLit() != wasLit) setAccessibleDescription(lampState(isLit()));
     update();
 }
 

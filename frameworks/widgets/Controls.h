@@ -17,12 +17,22 @@ public:
     // not one), clamped to the range.
     int readValue() const;
 
+signals:
+    // The text changed, by a key press, an arrow or the program: on every change, not only
+    // when editing ends (QSpinBox::textChanged waits for that without keyboard tracking).
+    void editTextChanged(const QString& text);
+
 protected:
     QValidator::State validate(QString& text, int& pos) const override;
     void fixup(QString& input) const override;
+
+private:
+    void textNow(const QString& text);
+    QString lastText_;
 };
 
-// A round indicator lamp with a coloured outline and a fill colour.
+// A round indicator lamp with a coloured outline and a fill colour. It is lit with any
+// fill but silver; its accessible description tells assistive technology which.
 class Lamp : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +41,7 @@ public:
     Lamp(const QColor& outline, QWidget* parent = nullptr);
     QColor fill() const { return fill_; }
     void setFill(const QColor& colour);
+    bool isLit() const { return fill_ != kSilver; }
     QColor outline() const { return outline_; }
     QSize sizeHint() const override { return {18, 18}; }
 

@@ -1,31 +1,25 @@
 #pragma once
-// The named controls of the main window. Every control carries its name as objectName;
-// the pages are built in Pages.cpp, which holds each control's caption, items, range,
-// step and initial value.
+// The page "Конфигурация": the device's inputs and checks, self-start and input-control
+// parameters, equipment texts, calibration coefficients and bus settings, with the buttons
+// that read and write them.
+#include <QObject>
+
 #include <array>
 
+class DeviceContext;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QWidget;
-class Lamp;
 class SpinEdit;
-class StringGrid;
-class SchemeView;
 
-struct Ui {
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* pageConfig = nullptr;
-    QWidget* pageDiag = nullptr;
-    QWidget* pageProt = nullptr;
+namespace config {
 
-    // Page "Конфигурация".
+struct PageWidgets {
     QTabWidget* PageControl2 = nullptr;
     std::array<QComboBox*, 4> cb_tipko{};
     std::array<SpinEdit*, 4> sp_timko{};
@@ -62,50 +56,30 @@ struct Ui {
     QLineEdit* st_kup = nullptr;
     std::array<QLineEdit*, 6> st_ku{};
     QLineEdit* ed_datak = nullptr;
-    QPushButton* Button5 = nullptr;
+    QPushButton* Button5 = nullptr;  // "Авто-калибровка"
     QProgressBar* PBk = nullptr;
     QComboBox* cb_speed = nullptr;
     QComboBox* cb_uprotbus = nullptr;
     SpinEdit* sp_uaddr = nullptr;
     SpinEdit* sp_utb = nullptr;
     SpinEdit* sp_ute = nullptr;
-
-    // Page "Диагностика".
-    SpinEdit* frm1_zn = nullptr;
-    QComboBox* cmbPorts = nullptr;
-    QComboBox* cb_spgl = nullptr;
-    QPushButton* Button6 = nullptr;
-    QPushButton* Button9 = nullptr;
-    QPushButton* diagnos = nullptr;
-    QLabel* st_txd = nullptr;
-    QLabel* st_rxd = nullptr;
-    SpinEdit* rcal = nullptr;
-    QCheckBox* rstop = nullptr;
-    QLabel* ttime = nullptr;
-    QLabel* tDATE = nullptr;
-    QPushButton* Button11 = nullptr;
-    QPushButton* Button3 = nullptr;
-    QLabel* st_vmk = nullptr;
-    SchemeView* FlexP1 = nullptr;
-    QLabel* st_tdvd = nullptr;
-    QLabel* st_kvdvd = nullptr;
-    QLabel* st_kzdvd = nullptr;
-    Lamp* sh_norma = nullptr;
-    Lamp* sh_krit = nullptr;
-    QLabel* st_up = nullptr;
-
-    // Page "Протокол".
-    StringGrid* StGr_prot = nullptr;
-    QLabel* st_nuh = nullptr;
-    QLabel* st_tdv = nullptr;
-    QLabel* st_kvdv = nullptr;
-    QLabel* st_kzdv = nullptr;
-    QPushButton* Button8 = nullptr;
-    QPushButton* Button7 = nullptr;
-    QPushButton* btn_save_prot = nullptr;
-    QPushButton* Button1 = nullptr;
-    QProgressBar* pb_prot = nullptr;
 };
 
-// Builds the three pages into `ui.PageControl1` (created here with `parent`).
-void buildPages(QWidget* parent, Ui& ui);
+class ConfigModule : public QObject {
+    Q_OBJECT
+public:
+    ConfigModule(DeviceContext& context, QWidget* page);
+
+    // The bus protocol "ZORBUS" and the device speed "9600", as at every start.
+    void presetLists();
+
+    const PageWidgets& widgets() const { return w_; }
+
+private:
+    static PageWidgets build(QWidget* page);
+
+    DeviceContext& ctx_;
+    PageWidgets w_;
+};
+
+}  // namespace config

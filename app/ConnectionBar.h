@@ -1,0 +1,48 @@
+#pragma once
+// The connection bar of the page "Диагностика": the device number, the port list and the
+// PC's line speed, and what happens to the port (opening, reopening on a choice, the line
+// speed with its poll interval, a port lost under the program).
+#include <QObject>
+#include <QString>
+
+#include "link/FrameCodec.h"
+
+class DeviceContext;
+class QComboBox;
+class QWidget;
+class SpinEdit;
+
+class ConnectionBar : public QObject {
+    Q_OBJECT
+public:
+    // Poll watchdog interval by speed code.
+    static constexpr int kPollIntervals[frame::kSpeedCount] = {2000, 1200, 800, 500, 300, 300,
+                                                               300,  300,  300, 300, 300};
+
+    struct Widgets {
+        SpinEdit* frm1_zn = nullptr;
+        QComboBox* cmbPorts = nullptr;
+        QComboBox* cb_spgl = nullptr;
+    };
+
+    ConnectionBar(DeviceContext& context, QWidget* diagnosticsPage);
+
+    // Lists the ports that open and opens the first one.
+    void OpenPort();
+    // Selects 14400 without applying the speed table.
+    void presetSpeed();
+    void cmbPortsChange();
+    void cb_spglChange();
+    // Line speed and poll interval of the selected speed.
+    void uspeed();
+    // Only the line speed of the selected speed.
+    void comspeed();
+    void frm1_znChange();
+    void onPortLost(const QString& portName);
+
+    const Widgets& widgets() const { return w_; }
+
+private:
+    DeviceContext& ctx_;
+    Widgets w_;
+};
