@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, only those that
-# are missing. Runs apt-get as root, through sudo otherwise.
+# Installs the Debian packages that the build and the program need, only those that are
+# missing. With --run it adds the virtual X display that scripts/run.sh uses when there is
+# no display. Runs apt-get as root, through sudo otherwise.
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev
-  fonts-dejavu-core xvfb xauth
+  build-essential cmake
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev
+  qt6-translations-l10n  # Russian texts of Qt's standard buttons and dialogs
+  fonts-dejavu-core      # the program's font, with Cyrillic
 )
-if [ "${1:-}" = "--tests" ]; then
-  packages+=(python3)
+if [ "${1:-}" = "--run" ]; then
+  packages+=(xvfb xauth)  # xvfb-run
 fi
 
 missing=()
