@@ -33,6 +33,7 @@ private slots:
     void comspeedLeavesPollInterval();
     void portOrSpeedChangeStopsPoll();
     void lossOfAnIdlePortToldOnceEveryTime();
+    void lossFoundWithoutQtsNotification();
 };
 
 void TestPorts_::portTexts_data() {
@@ -269,6 +270,29 @@ void TestPorts_::lossOfAnIdlePortToldOnceEveryTime() {
         QCOMPARE(dialogs.boxes.size(), round);
     }
     qInfo("slowest notice of a loss: %lld ms", static_cast<long long>(worstMs));
+}
+
+void TestPorts_::lossFoundWithoutQtsNotification() {
+    // Qt reports a lost line through its read notification, which it stops while its input
+    // buffer is full. With the buffer left full here, only the check of the open port can
+    // find the loss; it does, once, within a check or two.
+    TestPorts ports;
+    Pty line;
+    ports.link(1, line.path());
+    devlink::SerialChannel cp1;
+    cp1.setPortNumber(1);
+    cp1.open();
+    QSignalSpy arrived(&cp1, &devlink::Port::rxChar);
+    QSignalSpy lost(&cp1, &devlink::Port::portLost);
+    line.writeMaster(QByteArray(int(devlink::SerialChannel::kInputBuffer) + 100, 'x'));  // nobody reads it
+    QTRY_VERIFY(!arrived.isEmpty() && arrived.last()[0].toInt() == devlink::SerialChannel::kInputBuffer);
+    QElapsedTimer t;
+    t.start();
+    line.close();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
+    QCOMPARE(lost[0][0].toString(), QStringLiteral("COM1"));
+    QVERIFY(!cp1.isOpen());
+    QVERIFY2(t.elapsed() <= 2 * devlink::SerialChannel::kLineCheckMs + 200, qPrintable(QString::number(t.elapsed())));
 }
 
 QTEST_MAIN(TestPorts_)

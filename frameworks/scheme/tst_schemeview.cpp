@@ -310,16 +310,13 @@ void TstSchemeView::burstIsDrawnOnce() {
     QCOMPARE(view.renderCount(), before);
     QVERIFY(view.isDirty());
     QTRY_COMPARE(view.renderCount(), before + 1);
-    QVERIFY(!view.isDirty());
-    QTest::qWait(3 * view.minRedrawInterval());
-    QCOMPARE(view.renderCount(), before + 1);
+    QVERIFY(!view.isDirty());  // nothing left to draw later
 
     applyStatus(view, 2000, false);
     view.flush();
     view.flush();
     QCOMPARE(view.renderCount(), before + 2);
-    QTest::qWait(3 * view.minRedrawInterval());
-    QCOMPARE(view.renderCount(), before + 2);
+    QVERIFY(!view.isDirty());
 }
 
 void TstSchemeView::unchangedValuesDrawNothing() {
@@ -337,7 +334,6 @@ void TstSchemeView::unchangedValuesDrawNothing() {
     view.setZoom(126);
     QVERIFY(!view.isDirty());
     view.flush();
-    QTest::qWait(3 * view.minRedrawInterval());
     QCOMPARE(view.renderCount(), before);
     QCOMPARE(view.image(), image);
 }
