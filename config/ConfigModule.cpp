@@ -1,9 +1,18 @@
 #include "ConfigModule.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTabWidget>
+#include <QToolTip>
+#include <QValidator>
 
 #include "app/DeviceContext.h"
+#include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/widgets/Place.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
 
 namespace config {
 
@@ -125,6 +134,9 @@ PageWidgets ConfigModule::build(QWidget* page) {
         in.caption(QStringLiteral("Объек/установка:"), w.oust_text, 10, 31, 128);
         w.Button10 = in.button("Button10", QStringLiteral("По умолчанию"), 352, 16, 120);
     }
+    // Settings files, in the free space beside "По умолчанию".
+    w.btn_save_file = at.button("btn_save_file", QStringLiteral("Сохранить в файл…"), 6, 204, 176, 26);
+    w.btn_load_file = at.button("btn_load_file", QStringLiteral("Загрузить из файла…"), 188, 204, 178, 26);
     w.btn_read_konf = at.button("btn_read_konf", QStringLiteral("Считать конфигурацию"), 6, 394, 238, 30);
     w.btn_write_konf = at.button("btn_write_konf", QStringLiteral("Записать конфигурацию"), 250, 394, 238, 30);
 
@@ -173,14 +185,458 @@ PageWidgets ConfigModule::build(QWidget* page) {
     return w;
 }
 
+namespace {
+
+const QString kWriteTitle = QStringLiteral("Запись конфигурации");
+const QString kCalibrationTitle = QStringLiteral("Автокалибровка");
+const char* const kChannelNames[7] = {"Uкп", "UК1", "UК2", "UК3", "UК4", "UК5", "UК6"};
+
+// Refuses, as the user types or pastes, what the device's 16 text bytes cannot carry, and
+// remembers why.
+class SendableText final : public QValidator {
+public:
+    using QValidator::QValidator;
+    mutable QString refusal;
+    State validate(QString& text, int&) const override {
+        if (const QChar c = firstUnsendable(text); !c.isNull()) {
+            refusal = QStringLiteral("Символ «%1» нельзя передать в устройство: его нет в кодировке Windows-1251.").arg(c);
+            return Invalid;
+        }
+        if (text.size() > kTextSize) {
+            refusal = QStringLiteral("Не более %1 символов.").arg(kTextSize);
+            return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+// The decimal value of a coefficient field's text.
+std::optional<int> decimal(const QString& text) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+TextBytes sendable(const QString& text) {
+    if (const auto bytes = textToBytes(text)) return *bytes;
+    // The field's validator lets nothing else in; a text set around it loses what cannot go.
+    QString kept;
+    for (const QChar c : text)
+        if (kept.size() < kTextSize && firstUnsendable(QString(c)).isNull()) kept += c;
+    return *textToBytes(kept);
+}
+
+}  // namespace
+
 ConfigModule::ConfigModule(DeviceContext& context, QWidget* page) : ctx_(context), w_(build(page)) {
     context.addDeviceButton(w_.btn_write_konf);
     context.addDeviceButton(w_.Button5);
+    context.addDeviceButton(w_.btn_save_file);
+    context.addDeviceButton(w_.btn_load_file);
+    guardText(w_.tipo_text);
+    guardText(w_.oust_text);
+
+    devlink::Exchange& exchange = context.exchange();
+    exchange.setHandler(2, [this] { ApplyConfigRecord(); });
+    exchange.setHandler(3, [this] { onWriteAcknowledged(); });
+    exchange.setHandler(1, 4, [this] { onCalibrationSample(); });
+    exchange.setRecordBuilder(0, [this] { BuildConfigRecord(); });
+    exchange.setRecordBuilder(1, [this] { BuildCalibrationRecord(); });
+
+    context.on(w_.btn_read_konf, &QPushButton::clicked, this, [this] { btn_read_konfClick(); });
+    context.on(w_.btn_write_konf, &QPushButton::clicked, this, [this] { btn_write_konfClick(); });
+    context.on(w_.Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    context.on(w_.btn_save_file, &QPushButton::clicked, this, [this] { saveSettings(); });
+    context.on(w_.btn_load_file, &QPushButton::clicked, this, [this] { loadSettings(); });
+    // A protocol the user picks replaces an unknown one received.
+    connect(w_.cb_uprotbus, &QComboBox::activated, this, [this] { unknownProtocol_.reset(); });
 }
 
 void ConfigModule::presetLists() {
     w_.cb_uprotbus->setCurrentIndex(0);
     w_.cb_speed->setCurrentIndex(5);
+}
+
+void ConfigModule::guardText(QLineEdit* field) {
+    auto* validator = new SendableText(field);
+    field->setValidator(validator);
+    connect(field, &QLineEdit::inputRejected, this, [this, field, validator] {
+        textRefusal_ = field->text().size() >= kTextSize ? QStringLiteral("Не более %1 символов.").arg(kTextSize)
+                                                          : validator->refusal;
+        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), textRefusal_, field);
+    });
+    connect(field, &QLineEdit::textEdited, this, [this] { textRefusal_.clear(); });
+}
+
+// ---- Reading and writing -------------------------------------------------------------
+
+void ConfigModule::btn_read_konfClick() {
+    ctx_.state().RequestCode = 2;
+    ctx_.exchange().TXD();
+}
+
+void ConfigModule::btn_write_konfClick() {
+    dialogs::Dialogs& dialogs = ctx_.dialogs();
+    if (!dialogs.confirm(QStringLiteral("Внимание данные конфигурации будут изменены! Продолжить?"))) {
+        dialogs.information(QStringLiteral("Запись конфигурации отменена"), QStringLiteral("Запись конфиурации"));
+        return;
+    }
+    const std::array<QLineEdit*, 7> coefficients = {w_.st_kup,   w_.st_ku[0], w_.st_ku[1], w_.st_ku[2],
+                                                    w_.st_ku[3], w_.st_ku[4], w_.st_ku[5]};
+    for (int i = 0; i < 7; ++i) {
+        const QString text = coefficients[i]->text();
+        const std::optional<int> value = decimal(text);
+        if (!value) {
+            dialogs.error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            return;
+        }
+        if (*value < 10) {
+            dialogs.error(QStringLiteral("Запись конфигурации отменена! Калибровочные коэффициенты не корректны!"));
+            return;
+        }
+        // The record carries 16 bits: a larger value would reach the device cut short.
+        if (*value > 0xFFFF) {
+            dialogs.error(QStringLiteral("Запись конфигурации отменена! Калибровочный коэффициент %1 = %2 больше 65535.")
+                              .arg(QString::fromUtf8(kChannelNames[i]))
+                              .arg(*value));
+            return;
+        }
+    }
+    ctx_.state().txData(0) = 0;
+    ctx_.state().RequestCode = 3;
+    ctx_.exchange().TXD();
+}
+
+void ConfigModule::readBack() {
+    ctx_.state().RequestCode = 2;
+    ctx_.exchange().TXD();
+}
+
+void ConfigModule::onWriteAcknowledged() {
+    switch (ctx_.state().rxData(0)) {
+    case 0:
+        ctx_.dialogs().information(QStringLiteral("Конфигурация записана"), kWriteTitle);
+        readBack();
+        break;
+    case 1:
+        ctx_.dialogs().information(QStringLiteral("Внимание! Калибровка завершена."), kCalibrationTitle);
+        readBack();
+        break;
+    default:
+        break;
+    }
+}
+
+void ConfigModule::ApplyConfigRecord() {
+    devlink::LinkState& s = ctx_.state();
+    const std::uint8_t* data = s.rxDataPtr();
+    emit ctx_.inputsConfigured(data[5], data[32]);  // protocol headers and diagram first
+    ctx_.setConfigLoaded(true);
+    // Showing the device's speed is not a choice of the user: no speed change starts.
+    w_.cb_speed->setCurrentIndex(data[0] <= 10 ? data[0] : 5);
+    showRecord(ConfigRecord::decode(data));
+    ctx_.enabled();
+    // Completion: inside the report chain the operating-time record comes next.
+    if (s.ExchangeState == devlink::kStateReportConfig) {
+        s.ExchangeState = devlink::kStateReportRecord;
+        s.RequestCode = 7;
+        ctx_.exchange().TXD();
+        return;
+    }
+    ctx_.dialogs().information(QStringLiteral("Конфигурация считана"), QStringLiteral("Считывание конфигурации"));
+}
+
+void ConfigModule::BuildConfigRecord() {
+    const RecordBytes bytes = fieldsRecord().encode();
+    devlink::LinkState& s = ctx_.state();
+    for (int k = 1; k < kRecordSize; ++k) s.txData(k) = bytes[k];
+    s.txLength() = kRecordSize;
+}
+
+ConfigRecord ConfigModule::fieldsRecord() const {
+    ConfigRecord r;
+    r.speedCode = 0;
+    r.limitVoltage = w_.sp_uko->readValue();
+    for (int n = 0; n < 4; ++n) {
+        InputSettings& in = r.inputs[n];
+        // A list with no item chosen is not "НЕТ": such an input counts as in use, type code 0.
+        const int item = w_.cb_tipko[n]->currentIndex();
+        in.type = item < 0 ? kStop1 : item;
+        in.delayMs = w_.sp_timko[n]->readValue();
+        in.inverted = w_.chb_iko[n]->isChecked();
+        in.logOn = w_.chb_pdyko[n]->isChecked();
+        in.logOff = w_.chb_pdnko[n]->isChecked();
+    }
+    r.motorDelayMs = w_.sp_timdvig->readValue();
+    r.motorInverted = w_.chb_idvig->isChecked();
+    r.permissionDelayMs = w_.sp_timraz->readValue();
+    r.permissionInverted = w_.chb_iraz->isChecked();
+    r.permissionInUse = w_.chb_yraz->isChecked();
+    r.permissionLogOn = w_.chb_pdyraz->isChecked();
+    r.permissionLogOff = w_.chb_pdnraz->isChecked();
+    r.normalVoltage = w_.sp_unorma->readValue();
+    r.normalDelayMs = w_.sp_timun->readValue();
+    r.normalLogOn = w_.chb_pdyun->isChecked();
+    r.normalLogOff = w_.chb_pdnun->isChecked();
+    r.criticalVoltage = w_.sp_ukrit->readValue();
+    r.criticalDelayMs = w_.sp_timuk->readValue();
+    r.criticalLogOn = w_.chb_pdyuk->isChecked();
+    r.criticalLogOff = w_.chb_pdnuk->isChecked();
+    r.selfStartDelayS = w_.sp_timzs->readValue();
+    r.selfStartPermissionS = w_.sp_timrs->readValue();
+    r.selfStart = w_.chb_samoz->isChecked();
+    r.independentControl = w_.rb_indko->isChecked();
+    r.coefficients[0] = std::uint16_t(decimal(w_.st_kup->text()).value_or(0));
+    for (int i = 0; i < 6; ++i) r.coefficients[i + 1] = std::uint16_t(decimal(w_.st_ku[i]->text()).value_or(0));
+    r.equipmentType = sendable(w_.tipo_text->text());
+    r.installation = sendable(w_.oust_text->text());
+    r.busProtocol = unknownProtocol_ ? *unknownProtocol_ : std::max(0, w_.cb_uprotbus->currentIndex());
+    r.address = w_.sp_uaddr->readValue();
+    r.silenceMs = w_.sp_utb->readValue();
+    r.endMs = w_.sp_ute->readValue();
+    return r;
+}
+
+void ConfigModule::showRecord(const ConfigRecord& r) {
+    w_.sp_uko->setValue(r.limitVoltage);
+    for (int n = 0; n < 4; ++n) w_.chb_iko[n]->setChecked(r.inputs[n].inverted);
+    w_.chb_idvig->setChecked(r.motorInverted);
+    w_.chb_iraz->setChecked(r.permissionInverted);
+    w_.rb_indko->setChecked(r.independentControl);
+    w_.rb_poslko->setChecked(!r.independentControl);
+    w_.chb_samoz->setChecked(r.selfStart);
+    for (int n = 0; n < 4; ++n) w_.chb_pdyko[n]->setChecked(r.inputs[n].logOn);
+    w_.chb_pdyraz->setChecked(r.permissionLogOn);
+    w_.chb_pdyun->setChecked(r.normalLogOn);
+    w_.chb_pdyuk->setChecked(r.criticalLogOn);
+    for (int n = 0; n < 4; ++n) w_.chb_pdnko[n]->setChecked(r.inputs[n].logOff);
+    w_.chb_pdnraz->setChecked(r.permissionLogOff);
+    w_.chb_pdnun->setChecked(r.normalLogOff);
+    w_.chb_pdnuk->setChecked(r.criticalLogOff);
+    for (int n = 0; n < 4; ++n) w_.cb_tipko[n]->setCurrentIndex(r.inputs[n].type);
+    w_.chb_yraz->setChecked(r.permissionInUse);
+    for (int n = 0; n < 4; ++n) w_.sp_timko[n]->setValue(r.inputs[n].delayMs);
+    w_.sp_timdvig->setValue(r.motorDelayMs);
+    w_.sp_timraz->setValue(r.permissionDelayMs);
+    w_.sp_timun->setValue(r.normalDelayMs);
+    w_.sp_timuk->setValue(r.criticalDelayMs);
+    w_.sp_unorma->setValue(r.normalVoltage);
+    w_.sp_ukrit->setValue(r.criticalVoltage);
+    w_.sp_timzs->setValue(r.selfStartDelayS);
+    w_.sp_timrs->setValue(r.selfStartPermissionS);
+    w_.st_kup->setText(QString::number(r.coefficients[0]));
+    for (int i = 0; i < 6; ++i) w_.st_ku[i]->setText(QString::number(r.coefficients[i + 1]));
+    w_.tipo_text->setText(textFromBytes(r.equipmentType));
+    w_.oust_text->setText(textFromBytes(r.installation));
+    if (r.busProtocol == 0 || r.busProtocol == 1) {
+        unknownProtocol_.reset();
+        w_.cb_uprotbus->setCurrentIndex(r.busProtocol);
+    } else {
+        unknownProtocol_ = std::uint8_t(r.busProtocol);
+        w_.cb_uprotbus->setPlaceholderText(QStringLiteral("неизвестен (%1)").arg(r.busProtocol));
+        w_.cb_uprotbus->setCurrentIndex(-1);
+    }
+    w_.sp_uaddr->setValue(r.address);
+    w_.sp_utb->setValue(r.silenceMs);
+    w_.sp_ute->setValue(r.endMs);
+}
+
+// ---- Auto-calibration ----------------------------------------------------------------
+
+std::optional<int> ConfigModule::referenceVoltage() {
+    const QString text = w_.ed_datak->text();
+    const std::optional<int> volts = decimal(text);
+    if (volts && *volts > 0) return volts;
+    ctx_.dialogs().error(
+        QStringLiteral("Эталонное напряжение «%1» не подходит: нужно целое число вольт больше нуля.").arg(text));
+    return std::nullopt;
+}
+
+void ConfigModule::Button5Click() {
+    if (!ctx_.dialogs().confirm(QStringLiteral("Внимание данные калибровки будут изменены! Продолжить?"))) {
+        ctx_.dialogs().information(QStringLiteral("Калибровка отменена"), kCalibrationTitle);
+        return;
+    }
+    // Without a usable reference no coefficient could be computed: no sample is taken.
+    if (!referenceVoltage()) return;
+    CalibrationSums.fill(0);
+    CalibrationSampleCount = 1;
+    w_.PBk->setValue(0);
+    calibrating_ = true;
+    sendSampleRequest();
+}
+
+void ConfigModule::sendSampleRequest() {
+    devlink::LinkState& s = ctx_.state();
+    s.RequestCode = 1;
+    s.txLength() = 1;
+    s.txData(0) = 4;
+    ctx_.exchange().TXD();
+}
+
+void ConfigModule::onCalibrationSample() {
+    // A sample that no calibration waits for (a late answer after the tenth) is dropped:
+    // it must not write the coefficients a second time.
+    if (!calibrating_) return;
+    const devlink::LinkState& s = ctx_.state();
+    for (int i = 0; i < 7; ++i) CalibrationSums[i] += s.rxData(2 * i + 1) * 256 + s.rxData(2 * i + 2);
+    w_.PBk->setValue(CalibrationSampleCount);
+    if (CalibrationSampleCount < kCalibrationSamples) {
+        ++CalibrationSampleCount;
+        sendSampleRequest();
+        return;
+    }
+    calibrating_ = false;
+    const std::optional<int> volts = referenceVoltage();  // the user may have changed it meanwhile
+    if (!volts) return;
+    std::array<std::int32_t, 7> result{};
+    for (int i = 0; i < 7; ++i) {
+        result[i] = CalibrationSums[i] / *volts;
+        if (result[i] > 0xFFFF) {
+            ctx_.dialogs().error(QStringLiteral("Калибровка отменена! Коэффициент %1 = %2 больше 65535: "
+                                                "проверьте эталонное напряжение.")
+                                     .arg(QString::fromUtf8(kChannelNames[i]))
+                                     .arg(result[i]));
+            return;
+        }
+    }
+    w_.st_kup->setText(QString::number(result[0]));
+    for (int i = 0; i < 6; ++i) w_.st_ku[i]->setText(QString::number(result[i + 1]));
+    ctx_.state().txData(0) = 1;
+    ctx_.state().RequestCode = 3;
+    ctx_.exchange().TXD();
+}
+
+void ConfigModule::BuildCalibrationRecord() {
+    devlink::LinkState& s = ctx_.state();
+    const std::array<QLineEdit*, 7> fields = {w_.st_kup, w_.st_ku[0], w_.st_ku[1], w_.st_ku[2],
+                                              w_.st_ku[3], w_.st_ku[4], w_.st_ku[5]};
+    for (int i = 0; i < 7; ++i) {
+        const auto value = std::uint16_t(decimal(fields[i]->text()).value_or(0));
+        s.txData(1 + 2 * i) = std::uint8_t(value >> 8);
+        s.txData(2 + 2 * i) = std::uint8_t(value & 0xFF);
+    }
+    s.txLength() = 15;
+}
+
+// ---- Settings files ------------------------------------------------------------------
+
+QList<QWidget*> ConfigModule::recordFields() const {
+    QList<QWidget*> f;
+    for (int n = 0; n < 4; ++n) f << w_.cb_tipko[n] << w_.sp_timko[n] << w_.chb_iko[n] << w_.chb_pdyko[n] << w_.chb_pdnko[n];
+    f << w_.sp_timdvig << w_.chb_idvig << w_.sp_timraz << w_.chb_iraz << w_.chb_yraz << w_.chb_pdyraz << w_.chb_pdnraz
+      << w_.sp_unorma << w_.sp_timun << w_.sp_ukrit << w_.sp_timuk << w_.chb_pdyun << w_.chb_pdnun << w_.chb_pdyuk
+      << w_.chb_pdnuk << w_.sp_timzs << w_.sp_timrs << w_.chb_samoz << w_.sp_uko << w_.rb_indko << w_.rb_poslko
+      << w_.tipo_text << w_.oust_text << w_.st_kup;
+    for (QLineEdit* k : w_.st_ku) f << k;
+    f << w_.cb_speed << w_.cb_uprotbus << w_.sp_uaddr << w_.sp_utb << w_.sp_ute;
+    return f;
+}
+
+QList<FieldSpec> ConfigModule::fieldSpecs() const {
+    QList<FieldSpec> specs;
+    for (QWidget* w : recordFields()) {
+        FieldSpec spec;
+        spec.name = w->objectName();
+        if (auto* s = qobject_cast<SpinEdit*>(w)) {
+            spec.kind = FieldSpec::Number;
+            spec.min = s->minimum();
+            spec.max = s->maximum();
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            spec.kind = FieldSpec::List;
+            for (int i = 0; i < c->count(); ++i) spec.items << c->itemText(i);
+            spec.mayBeUnknown = c == w_.cb_uprotbus;
+            spec.loaded = c != w_.cb_speed;  // the connected device's own speed
+        } else if (qobject_cast<QAbstractButton*>(w)) {
+            spec.kind = FieldSpec::Check;
+        } else {
+            spec.kind = FieldSpec::Text;
+            // The coefficients belong to the device they were calibrated on.
+            spec.loaded = w == w_.tipo_text || w == w_.oust_text;
+        }
+        specs << spec;
+    }
+    return specs;
+}
+
+QJsonObject ConfigModule::fieldsShown() const {
+    QJsonObject fields;
+    for (QWidget* w : recordFields()) {
+        QJsonValue v;
+        if (auto* s = qobject_cast<SpinEdit*>(w)) v = s->readValue();
+        else if (auto* c = qobject_cast<QComboBox*>(w)) v = c->currentIndex() < 0 ? QJsonValue() : QJsonValue(c->currentText());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) v = b->isChecked();
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text();
+        fields.insert(w->objectName(), v);
+    }
+    return fields;
+}
+
+void ConfigModule::saveSettings() {
+    dialogs::Dialogs& dialogs = ctx_.dialogs();
+    const int number = ctx_.exchange().deviceNumber ? ctx_.exchange().deviceNumber() : 0;
+    const QString path = dialogs.saveFileName(QStringLiteral("Сохранить настройки в файл"), QDir::homePath(),
+                                              QStringLiteral("ТИРМА_№%1_настройки.json").arg(number),
+                                              QStringLiteral("Настройки ТИРМА-2 (*.json)"));
+    if (path.isEmpty()) return;
+    QSaveFile file(path);
+    const QByteArray content = writeSettings(fieldsShown(), fieldsRecord().encode(), number);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        dialogs.error(QStringLiteral("Файл настроек %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    dialogs.information(QStringLiteral("Настройки сохранены в файл %1.").arg(QDir::toNativeSeparators(path)),
+                        QStringLiteral("Сохранение настроек"));
+}
+
+void ConfigModule::loadSettings() {
+    dialogs::Dialogs& dialogs = ctx_.dialogs();
+    const QString path = dialogs.openFileName(QStringLiteral("Загрузить настройки из файла"), QDir::homePath(),
+                                              QStringLiteral("Настройки ТИРМА-2 (*.json)"));
+    if (path.isEmpty()) return;
+    const QString shownPath = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dialogs.error(QStringLiteral("Файл настроек %1 не загружен: %2.").arg(shownPath, file.errorString()));
+        return;
+    }
+    const SettingsResult result = readSettings(file.read(1 << 20), fieldSpecs());
+    if (!result.settings) {
+        dialogs.error(QStringLiteral("Файл настроек %1 не загружен: %2.").arg(shownPath, result.error));
+        return;
+    }
+    // Every value was checked: now all of them go into the fields.
+    const Settings& s = *result.settings;
+    for (QWidget* w : recordFields()) {
+        const QJsonValue v = s.fields.value(w->objectName());
+        if (v.isUndefined()) continue;  // not loaded
+        if (auto* sp = qobject_cast<SpinEdit*>(w)) {
+            sp->setValue(v.toInt());
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (c == w_.cb_uprotbus) {
+                ConfigRecord protocol;
+                protocol.busProtocol = v.isNull() ? s.record[65] : c->findText(v.toString());
+                if (protocol.busProtocol == 0 || protocol.busProtocol == 1) {
+                    unknownProtocol_.reset();
+                    c->setCurrentIndex(protocol.busProtocol);
+                } else {
+                    unknownProtocol_ = std::uint8_t(protocol.busProtocol);
+                    c->setPlaceholderText(QStringLiteral("неизвестен (%1)").arg(protocol.busProtocol));
+                    c->setCurrentIndex(-1);
+                }
+            } else {
+                c->setCurrentIndex(c->findText(v.toString()));
+            }
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setChecked(v.toBool());
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(v.toString());
+        }
+    }
+    dialogs.information(QStringLiteral("Настройки загружены из файла %1. Проверьте поля и запишите их в устройство "
+                                       "кнопкой «Записать конфигурацию».")
+                            .arg(shownPath),
+                        QStringLiteral("Загрузка настроек"));
 }
 
 }  // namespace config

@@ -1,10 +1,18 @@
 #pragma once
-// The page "Конфигурация": the device's inputs and checks, self-start and input-control
-// parameters, equipment texts, calibration coefficients and bus settings, with the buttons
-// that read and write them.
+// The configuration feature, on the page "Конфигурация": the device's inputs and checks,
+// self-start and input-control parameters, equipment texts, calibration coefficients and
+// bus settings; reading them (response 2), writing them with a read-back (request 3, data
+// byte 0 = 0), the auto-calibration of the seven measuring channels (samples on request 1
+// with data byte 0 = 4, coefficients on request 3 with data byte 0 = 1), and settings files.
 #include <QObject>
+#include <QString>
 
 #include <array>
+#include <cstdint>
+#include <optional>
+
+#include "config/ConfigRecord.h"
+#include "config/SettingsFile.h"
 
 class DeviceContext;
 class QCheckBox;
@@ -63,23 +71,67 @@ struct PageWidgets {
     SpinEdit* sp_uaddr = nullptr;
     SpinEdit* sp_utb = nullptr;
     SpinEdit* sp_ute = nullptr;
+    QPushButton* btn_save_file = nullptr;  // "Сохранить в файл…"
+    QPushButton* btn_load_file = nullptr;  // "Загрузить из файла…"
 };
 
 class ConfigModule : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kCalibrationSamples = 10;
+
     ConfigModule(DeviceContext& context, QWidget* page);
 
     // The bus protocol "ZORBUS" and the device speed "9600", as at every start.
     void presetLists();
 
+    // The buttons.
+    void btn_read_konfClick();
+    void btn_write_konfClick();
+    void Button5Click();  // "Авто-калибровка"
+    void saveSettings();
+    void loadSettings();
+
+    // Answers and the request-3 records.
+    void ApplyConfigRecord();      // response 2
+    void onWriteAcknowledged();    // response 3
+    void onCalibrationSample();    // response 1 with data byte 0 = 4
+    void BuildConfigRecord();      // request 3 with data byte 0 = 0
+    void BuildCalibrationRecord(); // request 3 with data byte 0 = 1
+
+    // The record the fields make, and the fields set from a record (clamped to their ranges).
+    ConfigRecord fieldsRecord() const;
+    void showRecord(const ConfigRecord& record);
+
+    // The fields as a settings file keeps them, and what a file may put into them.
+    QJsonObject fieldsShown() const;
+    QList<FieldSpec> fieldSpecs() const;
+
+    // Why the last character typed into a text field was refused (empty when none was).
+    QString textRefusal() const { return textRefusal_; }
+    bool calibrating() const { return calibrating_; }
+
     const PageWidgets& widgets() const { return w_; }
 
 private:
     static PageWidgets build(QWidget* page);
+    QList<QWidget*> recordFields() const;
+    void guardText(QLineEdit* field);
+    // The reference voltage of ed_datak, or nothing when it is not a whole number of volts
+    // above zero (the box is then shown).
+    std::optional<int> referenceVoltage();
+    void sendSampleRequest();
+    void readBack();
 
     DeviceContext& ctx_;
     PageWidgets w_;
+    // A received bus-protocol byte that no item shows; sent back unchanged until the user
+    // picks an item.
+    std::optional<std::uint8_t> unknownProtocol_;
+    std::array<std::int32_t, 7> CalibrationSums{};
+    int CalibrationSampleCount = 1;
+    bool calibrating_ = false;
+    QString textRefusal_;
 };
 
 }  // namespace config

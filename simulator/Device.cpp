@@ -8,11 +8,11 @@ namespace sim {
 
 namespace {
 
-// Raw ADC counts per volt times ten, channels supply, 1..6. A calibrated device holds these
-// as its coefficients: ten raw samples of a reference voltage divided by that voltage.
-constexpr int kNominalCoefficient[7] = {46, 45, 47, 46, 48, 44, 46};
-// The voltage a calibration sample sees on every channel.
-constexpr int kReferenceVolts = 220;
+// The coefficient a calibration finds on a channel: ten samples of V volts, each V × gain
+// counts, divided by V. Exact for the gains, which are whole tenths.
+constexpr int nominalCoefficient(int channel) {
+    return static_cast<int>(kCalibrationGains[static_cast<std::size_t>(channel)] * 10 + 0.5);
+}
 
 // "ТИРМА-2 v3.07" in code page 1251.
 const frame::Bytes kDefaultVersion = {0xD2, 0xC8, 0xD0, 0xCC, 0xC0, 0x2D, 0x32, 0x20,
@@ -60,6 +60,7 @@ Device::Device(const DeviceOptions& options, std::int64_t nowUs)
       baud_(speedIndex(options.baud) >= 0 ? options.baud : 14400),
       scenario_(options.scenario),
       noise_(options.noise),
+      referenceVolts_(std::clamp(options.referenceVolts, 1, kMaxReferenceVolts)),
       version_(options.versionText.empty() ? kDefaultVersion : options.versionText),
       clock_(options.start, nowUs),
       noiseRng_(options.seed),
@@ -67,30 +68,8 @@ Device::Device(const DeviceOptions& options, std::int64_t nowUs)
       accumulatedToUs_(nowUs),
       cycleBaseUs_(nowUs) {
     version_.resize(16, 0);
-
-    ConfigRecord& c = config_;
-    c[1] = 140;             // limit voltage of the control inputs
-    c[2] = 0x87;            // inputs 1-3 inverted, self-start permitted
-    c[3] = 0xE7;            // record inputs 1-3, contact and both voltage levels, motor on ...
-    c[4] = 0xE7;            // ... and motor off
-    c[5] = 0x27;            // inputs 1-3 and the permission contact in use
-    for (int i = 6; i <= 9; ++i) c[i] = 12;  // 240 ms
-    c[10] = 2;              // 40 ms
-    c[11] = 5;              // 100 ms
-    c[12] = 5;              // 100 ms
-    c[13] = 12;             // 240 ms
-    c[14] = 205;            // normal voltage
-    c[15] = 170;            // critical voltage
-    c[16] = 3;              // self-start delay, s
-    c[17] = 15;             // self-start permission time, s
-    for (int i = 0; i < 7; ++i) frame::putBe16(&c[18 + 2 * i], static_cast<std::uint16_t>(kNominalCoefficient[i]));
-    c[32] = 0x24;           // input 1 СТОП1, input 2 СТОП2, input 3 ГАО
-    std::copy(std::begin(kEquipmentText), std::end(kEquipmentText), c.begin() + 33);
-    std::copy(std::begin(kObjectText), std::end(kObjectText), c.begin() + 49);
-    c[65] = 0;              // ZORBUS
-    c[66] = 1;              // network address
-    c[67] = 5;              // Tb, ms
-    c[68] = 3;              // Te, ms
+    config_ = options.config ? *options.config : builtInConfig();
+    config_[0] = 0;
 
     fillHistory(options.start);
 
@@ -107,6 +86,34 @@ Device::Device(const DeviceOptions& options, std::int64_t nowUs)
     lastEventSecond_ = -1;
     intraSecond_ = 0;
     if (scenario_ == Scenario::Random) randomNextUs_ = nextRandomStepUs(nowUs);
+}
+
+Device::ConfigRecord Device::builtInConfig() {
+    ConfigRecord c{};
+    c[1] = 140;             // limit voltage of the control inputs
+    c[2] = 0x87;            // inputs 1-3 inverted, self-start permitted
+    c[3] = 0xE7;            // record inputs 1-3, contact and both voltage levels, motor on ...
+    c[4] = 0xE7;            // ... and motor off
+    c[5] = 0x27;            // inputs 1-3 and the permission contact in use
+    for (int i = 6; i <= 9; ++i) c[i] = 12;  // 240 ms
+    c[10] = 2;              // 40 ms
+    c[11] = 5;              // 100 ms
+    c[12] = 5;              // 100 ms
+    c[13] = 12;             // 240 ms
+    c[14] = 205;            // normal voltage
+    c[15] = 170;            // critical voltage
+    c[16] = 3;              // self-start delay, s
+    c[17] = 15;             // self-start permission time, s
+    // Calibrated: the coefficients a calibration against any multiple of 10 V gives.
+    for (int i = 0; i < 7; ++i) frame::putBe16(&c[18 + 2 * i], static_cast<std::uint16_t>(nominalCoefficient(i)));
+    c[32] = 0x24;           // input 1 СТОП1, input 2 СТОП2, input 3 ГАО
+    std::copy(std::begin(kEquipmentText), std::end(kEquipmentText), c.begin() + 33);
+    std::copy(std::begin(kObjectText), std::end(kObjectText), c.begin() + 49);
+    c[65] = 0;              // ZORBUS
+    c[66] = 1;              // network address
+    c[67] = 5;              // Tb, ms
+    c[68] = 3;              // Te, ms
+    return c;
 }
 
 // Earlier life of the device, written into the event protocol at power-up: 27 events in
@@ -175,15 +182,18 @@ std::optional<frame::Bytes> Device::answer(const std::uint8_t* f, std::size_t si
         return reply(2, rec);
     }
     case 3:
+        // Sub-command 0: the whole record but its byte 0; sub-command 1: the seven
+        // coefficients alone (record bytes 18..31). Both are stored, then acknowledged with
+        // the sub-command.
         if (n == kConfigSize && d[0] == 0) {
             std::copy(d + 1, d + kConfigSize, config_.begin() + 1);
-            return reply(3, {0});
-        }
-        if (n == 15 && d[0] == 1) {
+        } else if (n == 15 && d[0] == 1) {
             std::copy(d + 1, d + 15, config_.begin() + 18);
-            return reply(3, {1});
+        } else {
+            return std::nullopt;
         }
-        return std::nullopt;
+        if (configWritten_) configWritten_(config_);
+        return reply(3, {d[0]});
     case 4:
         // Registers: calibration, seconds, minutes, hours, day of week, day, month, year, reserved.
         clock_.set(d[0], d[1], d[2], d[3], d[5], d[6], d[7], nowUs);
@@ -426,12 +436,17 @@ int Device::noise(int spread) {
     return d(noiseRng_);
 }
 
-// What the device reports for a true voltage on a channel, through its calibration
-// coefficient: a coefficient off by some percent skews the reading the other way.
+// What the device reports for a true voltage on a channel. The channel reads volts × gain
+// raw counts and the device divides ten times that by the channel's coefficient, the same
+// arithmetic as the calibration's (ten samples ÷ reference). So after a calibration against
+// any reference the voltages come out as applied, give or take the rounding of the samples
+// and the truncation of the coefficient (within half a percent for a reference of 10 V or
+// more), and a coefficient off by some percent skews the reading the other way. Below 10 a
+// coefficient is taken as unset and the true voltage is reported.
 int Device::measured(int channel, int volts) {
     const int coefficient = frame::be16(&config_[18 + 2 * channel]);
     long v = volts;
-    if (coefficient >= 10) v = std::lround(double(volts) * kNominalCoefficient[channel] / coefficient);
+    if (coefficient >= 10) v = std::lround(double(volts) * nominalCoefficient(channel) / coefficient);
     return static_cast<int>(std::clamp(v, 0L, 65535L));
 }
 
@@ -476,12 +491,14 @@ frame::Bytes Device::statusData(std::int64_t nowUs) {
     return d;
 }
 
+// One sample of the seven channels with the reference voltage applied to each: its raw
+// counts, round(reference × gain), plus a few counts of noise.
 frame::Bytes Device::calibrationSample() {
     frame::Bytes d(15, 0);
     d[0] = 4;
-    for (int ch = 0; ch < 7; ++ch) {
-        const int raw = kReferenceVolts * kNominalCoefficient[ch] / 10 + noise(3);
-        frame::putBe16(&d[1 + 2 * ch], static_cast<std::uint16_t>(raw));
+    for (std::size_t ch = 0; ch < 7; ++ch) {
+        const long raw = std::lround(referenceVolts_ * kCalibrationGains[ch]) + noise(3);
+        frame::putBe16(&d[1 + 2 * ch], static_cast<std::uint16_t>(std::clamp(raw, 0L, 65535L)));
     }
     return d;
 }

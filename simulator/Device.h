@@ -5,14 +5,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "CalibrationGains.h"
 #include "SimClock.h"
 #include "link/FrameCodec.h"
 
 namespace sim {
+
+inline constexpr std::size_t kConfigSize = 69;
+using ConfigRecord = std::array<std::uint8_t, kConfigSize>;
 
 enum class Scenario {
     Static,  // nothing changes but the clock
@@ -28,6 +34,8 @@ struct DeviceOptions {
     bool noise = true;               // a little noise on voltages and channel readings
     CivilTime start;                 // clock reading at start-up
     frame::Bytes versionText;        // firmware version, cp1251, up to 16 bytes; empty = built-in
+    int referenceVolts = 220;        // voltage applied to every channel for calibration samples
+    std::optional<ConfigRecord> config;  // configuration record at power-up; none = built-in
 };
 
 // Cycle scenario length; the script repeats with this period.
@@ -35,13 +43,21 @@ constexpr std::int64_t kCyclePeriodUs = 36'000'000;
 
 class Device {
 public:
-    static constexpr std::size_t kConfigSize = 69;
+    static constexpr std::size_t kConfigSize = sim::kConfigSize;
     static constexpr std::size_t kEventSlots = 40;
     static constexpr std::size_t kEventSize = 11;
-    using ConfigRecord = std::array<std::uint8_t, kConfigSize>;
+    using ConfigRecord = sim::ConfigRecord;
     using EventSlot = std::array<std::uint8_t, kEventSize>;
 
     Device(const DeviceOptions& options, std::int64_t nowUs);
+
+    // The configuration record a device comes with (byte 0 is 0).
+    static ConfigRecord builtInConfig();
+
+    // Called with the whole record after every accepted configuration or coefficient write,
+    // before the acknowledgement leaves answer(): the device stores, then confirms.
+    using ConfigWritten = std::function<void(const ConfigRecord&)>;
+    void onConfigWritten(ConfigWritten listener) { configWritten_ = std::move(listener); }
 
     // Answer to one received frame, or nothing when the frame is not a valid request to
     // this device. A speed-set is answered at the old speed; baud() reports the new one
@@ -91,8 +107,10 @@ private:
     std::int32_t baud_;
     Scenario scenario_;
     bool noise_;
+    int referenceVolts_;
     frame::Bytes version_;
     ConfigRecord config_{};
+    ConfigWritten configWritten_;
     SimClock clock_;
     std::mt19937 noiseRng_;
     std::mt19937 scenarioRng_;

@@ -63,6 +63,11 @@ std::string usageText() {
            "  --seed S           seed of the random scenario and of the noise (default 1)\n"
            "  --no-noise         report voltages and channel values without noise\n"
            "  --version-text T   firmware version text, at most 16 characters\n"
+           "  --config FILE      keep the configuration record in FILE (69 bytes): loaded at start,\n"
+           "                     created with the built-in record when missing, saved after every\n"
+           "                     configuration or coefficient write\n"
+           "  --reference V      volts on every channel during calibration samples, 1..1000\n"
+           "                     (default 220)\n"
            "  --fault F          drop | silent | corrupt | split | garbage | hangup-after=K\n"
            "                     (may be given more than once)\n"
            "  --stats            print request/answer counters and turnaround times on exit\n"
@@ -140,6 +145,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return fail("--version-text needs at most 16 characters of code page 1251");
             o.device.versionText = text;
             o.device.versionText.resize(16, 0);
+        } else if (name == "--config") {
+            if (!takeValue() || value.empty()) return fail("--config needs a file name");
+            o.configPath = value;
+        } else if (name == "--reference") {
+            if (!takeValue()) return fail("--reference needs volts 1.." + std::to_string(kMaxReferenceVolts));
+            if (!parseInt(value, 1, kMaxReferenceVolts, n))
+                return fail("--reference needs volts 1.." + std::to_string(kMaxReferenceVolts) + ", not '" + value + "'");
+            o.device.referenceVolts = static_cast<int>(n);
         } else if (name == "--fault") {
             if (!takeValue() || !parseFault(value, o.faults))
                 return fail("--fault needs drop, silent, corrupt, split, garbage or hangup-after=K");

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigFile.h"
 #include "Device.h"
 #include "LineSpeed.h"
 #include "PortLink.h"
@@ -107,6 +108,15 @@ public:
     Simulator(const sim::Options& options, int master, int slave)
         : o_(options), master_(master), slave_(slave), device_(options.device, nowUs()), junk_(options.device.seed) {
         adjustStaleTime();
+        if (!o_.configPath.empty()) {
+            // Saved before the acknowledgement goes out. A failed save is reported and the
+            // device goes on with the record in memory.
+            device_.onConfigWritten([path = o_.configPath](const sim::ConfigRecord& record) {
+                std::string error;
+                if (!sim::saveConfig(path, record, error))
+                    std::fprintf(stderr, "tirma2-sim: warning: %s\n", error.c_str());
+            });
+        }
     }
 
     int run();
@@ -334,6 +344,17 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    if (!options.configPath.empty()) {
+        sim::ConfigRecord record{};
+        std::string error;
+        if (sim::loadOrCreateConfig(options.configPath, sim::Device::builtInConfig(), record, error) ==
+            sim::ConfigLoad::Failed) {
+            std::fprintf(stderr, "tirma2-sim: %s\n", error.c_str());
+            return 2;
+        }
+        options.device.config = record;
+    }
 
     const std::time_t wall = std::time(nullptr);
     std::tm local {};

@@ -1,19 +1,36 @@
-// Tests of the simulator's device model, request assembly and command line. Plain C++,
-// returns non-zero when a check fails.
+// Tests of the simulator's device model, request assembly, configuration file and command
+// line, and of tirma2-sim itself where its start-up matters. Plain C++, returns non-zero
+// when a check fails.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "ConfigFile.h"
 #include "Device.h"
 #include "RequestAssembler.h"
 #include "SimClock.h"
 #include "SimOptions.h"
 
 using frame::Bytes;
+
+extern char** environ;
 
 namespace {
 
@@ -347,34 +364,457 @@ void testConfigurationRecord() {
     CHECK_EQ(be16(status(d, kT0), 2), 110);
 }
 
-// Ten samples of the reference voltage, summed and divided by it, give back the
-// coefficients the device already holds: the default device is calibrated.
-void testCalibrationSample() {
-    sim::Device d(quietOptions(), kT0);
-    const Bytes rec = ask(d, 2, {}, kT0);
-    long sums[7] = {};
+// Ten calibration samples of a device, summed and divided by the reference voltage as the
+// program does it.
+std::array<long, 7> calibrate(sim::Device& d, int referenceVolts, std::int64_t now) {
+    std::array<long, 7> sums{};
     for (int n = 0; n < 10; ++n) {
-        const Bytes s = ask(d, 1, {4}, kT0 + n * 1000);
+        const Bytes s = ask(d, 1, {4}, now + n * 1000);
         CHECK_EQ(s.size(), 15);
         CHECK_EQ(s[0], 4);
-        for (int ch = 0; ch < 7; ++ch) sums[ch] += be16(s, 1 + 2 * ch);
+        if (s.size() != 15) return {};
+        for (std::size_t ch = 0; ch < 7; ++ch) sums[ch] += be16(s, 1 + 2 * ch);
     }
-    for (int ch = 0; ch < 7; ++ch) CHECK_EQ(sums[ch] / 220, be16(rec, 18 + 2 * ch));
+    for (long& k : sums) k /= referenceVolts;
+    return sums;
+}
 
-    // With noise the readings wander but stay near.
+// Without noise every reading is round(V × gain); a calibration against V finds
+// (10 × reading) / V, near ten times the gain, and once written the device reports the
+// voltages applied to it. The built-in coefficients are those of a calibration against a
+// multiple of 10 V.
+void testCalibrationSamples() {
+    const int references[] = {220, 37, 1000, 10};
+    for (int volts : references) {
+        sim::DeviceOptions o = quietOptions();
+        o.referenceVolts = volts;
+        sim::Device d(o, kT0);
+        const Bytes builtIn = ask(d, 2, {}, kT0);
+        bool exact = true;
+        for (int n = 0; n < 3; ++n) {
+            const Bytes s = ask(d, 1, {4}, kT0 + n * kSec);
+            for (std::size_t ch = 0; ch < 7 && s.size() == 15; ++ch)
+                exact = exact && be16(s, 1 + 2 * ch) == std::lround(volts * sim::kCalibrationGains[ch]);
+        }
+        if (!exact) {
+            ++gFailures;
+            std::fprintf(stderr, "calibration samples at %d V are not round(V x gain)\n", volts);
+        }
+
+        const std::array<long, 7> k = calibrate(d, volts, kT0 + 10 * kSec);
+        Bytes cal(15);
+        cal[0] = 1;
+        for (std::size_t ch = 0; ch < 7; ++ch) {
+            const long expected = 10 * std::lround(volts * sim::kCalibrationGains[ch]) / volts;
+            CHECK_EQ(k[ch], expected);
+            CHECK(std::abs(k[ch] - std::lround(10 * sim::kCalibrationGains[ch])) <= 1);
+            if (volts % 10 == 0) CHECK_EQ(k[ch], be16(builtIn, 18 + 2 * ch));
+            frame::putBe16(&cal[1 + 2 * ch], static_cast<std::uint16_t>(k[ch]));
+        }
+        CHECK(ask(d, 3, cal, kT0 + 11 * kSec) == Bytes{1});
+        const Bytes s = status(d, kT0 + 11 * kSec);
+        // Supply 220 V, input 1 closed (218 V), permission contact closed (220 V).
+        CHECK(std::abs(be16(s, 2) - 220) <= 1);
+        CHECK(std::abs(be16(s, 5) - 218) <= 1);
+        CHECK(std::abs(be16(s, 15) - 220) <= 1);
+    }
+
+    // The gains keep every coefficient far inside 16 bits and apart from each other.
+    for (std::size_t ch = 0; ch < 7; ++ch) {
+        CHECK(sim::kCalibrationGains[ch] >= 40 && sim::kCalibrationGains[ch] <= 60);
+        for (std::size_t other = 0; other < ch; ++other)
+            CHECK(sim::kCalibrationGains[ch] != sim::kCalibrationGains[other]);
+    }
+
+    // With noise the readings wander by a few counts, the same way for the same seed, and the
+    // calibration still comes out within a count of the noiseless one.
+    auto samples = [](std::uint32_t seed) {
+        sim::DeviceOptions o = quietOptions();
+        o.noise = true;
+        o.seed = seed;
+        sim::Device d(o, kT0);
+        Bytes all;
+        for (int n = 0; n < 20; ++n) {
+            const Bytes s = ask(d, 1, {4}, kT0);
+            all.insert(all.end(), s.begin(), s.end());
+        }
+        return all;
+    };
+    const Bytes a = samples(3), b = samples(3), c = samples(4);
+    CHECK(a == b);
+    CHECK(a != c);
+    bool near = a.size() == 20 * 15;
+    for (std::size_t at = 0; near && at < a.size(); at += 15)
+        for (std::size_t ch = 0; ch < 7; ++ch)
+            near = near && std::abs(be16(a, at + 1 + 2 * ch) - std::lround(220 * sim::kCalibrationGains[ch])) <= 3;
+    CHECK(near);
     sim::DeviceOptions o = quietOptions();
     o.noise = true;
     sim::Device noisy(o, kT0);
-    bool varied = false;
-    const Bytes first = ask(noisy, 1, {4}, kT0);
-    for (int n = 0; n < 20; ++n) {
-        const Bytes s = ask(noisy, 1, {4}, kT0);
-        for (int ch = 0; ch < 7; ++ch) {
-            CHECK(std::abs(int(be16(s, 1 + 2 * ch)) - int(be16(first, 1 + 2 * ch))) <= 10);
-            varied = varied || be16(s, 1 + 2 * ch) != be16(first, 1 + 2 * ch);
+    const std::array<long, 7> k = calibrate(noisy, 220, kT0);
+    for (std::size_t ch = 0; ch < 7; ++ch) CHECK(std::abs(k[ch] - std::lround(10 * sim::kCalibrationGains[ch])) <= 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The configuration file
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/sim_model_test.XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+        else std::fprintf(stderr, "cannot create a temporary folder: %s\n", std::strerror(errno));
+    }
+    ~TempFolder() {
+        if (!path_.empty()) std::filesystem::remove_all(path_);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(path_)) out.push_back(e.path().filename().string());
+        return out;
+    }
+
+private:
+    std::string path_;
+};
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes recordBytes(const sim::ConfigRecord& r) { return Bytes(r.begin(), r.end()); }
+
+// A record without its byte 0, which is the sub-command in a write and the speed in an answer.
+Bytes afterByte0(const Bytes& record) { return record.empty() ? record : Bytes(record.begin() + 1, record.end()); }
+
+// A record unlike the built-in one: every byte changed, inputs 1 and 4 in use (types ТРЗ and
+// ГАО), the contact not in use. Byte 0, the sub-command of the write, is 0.
+Bytes otherRecord() {
+    Bytes w(69);
+    for (std::size_t i = 1; i < 69; ++i) w[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    w[5] = 0x09;
+    w[32] = 0x83;
+    return w;
+}
+
+// A device that keeps its record in a file the way tirma2-sim does with --config: loaded or
+// created at power-up, saved on every write.
+struct FiledDevice {
+    std::string error;
+    sim::ConfigLoad load = sim::ConfigLoad::Failed;
+    std::optional<sim::Device> device;
+
+    explicit FiledDevice(const std::string& path) {
+        sim::ConfigRecord record{};
+        load = sim::loadOrCreateConfig(path, sim::Device::builtInConfig(), record, error);
+        if (load == sim::ConfigLoad::Failed) return;
+        sim::DeviceOptions o = quietOptions();
+        o.config = record;
+        device.emplace(o, kT0);
+        device->onConfigWritten([path](const sim::ConfigRecord& r) {
+            std::string e;
+            CHECK(sim::saveConfig(path, r, e));
+        });
+    }
+};
+
+void testConfigFileRoundTrip() {
+    TempFolder dir;
+    const std::string path = dir / "device.cfg";
+    const Bytes builtIn = recordBytes(sim::Device::builtInConfig());
+
+    // No file yet: the device starts from the built-in record and the file is made with it.
+    {
+        FiledDevice first(path);
+        CHECK(first.load == sim::ConfigLoad::Created);
+        CHECK(readFile(path) == builtIn);
+        if (!first.device) return;
+        sim::Device& d = *first.device;
+        CHECK(afterByte0(ask(d, 2, {}, kT0)) == afterByte0(builtIn));
+
+        // A configuration write is in the file by the time it is acknowledged ...
+        const Bytes w = otherRecord();
+        CHECK(ask(d, 3, w, kT0) == Bytes{0});
+        CHECK(readFile(path) == w);
+        // ... and so are coefficients, over the record written before.
+        Bytes cal(15);
+        cal[0] = 1;
+        for (std::size_t i = 1; i < 15; ++i) cal[i] = static_cast<std::uint8_t>(0xF0 + i);
+        CHECK(ask(d, 3, cal, kT0) == Bytes{1});
+        Bytes expected = w;
+        std::copy(cal.begin() + 1, cal.end(), expected.begin() + 18);
+        CHECK(readFile(path) == expected);
+        // Reading changes nothing in the file; no temporary file is left beside it.
+        ask(d, 2, {}, kT0);
+        CHECK(readFile(path) == expected);
+        CHECK(dir.names() == std::vector<std::string>{"device.cfg"});
+    }
+
+    // The next power-up answers with what was written, at its own speed.
+    {
+        FiledDevice second(path);
+        CHECK(second.load == sim::ConfigLoad::Loaded);
+        if (!second.device) return;
+        sim::Device& d = *second.device;
+        Bytes expected = otherRecord();
+        for (std::size_t i = 1; i < 15; ++i) expected[17 + i] = static_cast<std::uint8_t>(0xF0 + i);
+        const Bytes rec = ask(d, 2, {}, kT0);
+        CHECK_EQ(rec.size(), 69);
+        CHECK_EQ(rec[0], 6);  // 14400
+        CHECK(afterByte0(rec) == afterByte0(expected));
+        const Bytes s = status(d, kT0);
+        CHECK_EQ(s[32], 0x09);
+        CHECK_EQ(s[33], 0x83);
+    }
+
+    // A file that holds a record read from a device (byte 0 = its speed) loads all the same.
+    Bytes dumped = otherRecord();
+    dumped[0] = 10;
+    writeFile(path, dumped);
+    FiledDevice third(path);
+    CHECK(third.load == sim::ConfigLoad::Loaded);
+    if (third.device) CHECK(afterByte0(ask(*third.device, 2, {}, kT0)) == afterByte0(dumped));
+}
+
+// Files that cannot hold a record are refused, named in the error, and left as they are.
+void testConfigFileRefused() {
+    TempFolder dir;
+    struct Case {
+        const char* name;
+        std::optional<Bytes> contents;  // none: a folder of that name
+    };
+    const Case cases[] = {
+        {"empty.cfg", Bytes{}},
+        {"short.cfg", Bytes(68, 1)},
+        {"long.cfg", Bytes(70, 1)},
+        {"huge.cfg", Bytes(4096, 1)},
+        {"folder.cfg", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / c.name;
+        if (c.contents) writeFile(path, *c.contents);
+        else std::filesystem::create_directory(path);
+        sim::ConfigRecord record{};
+        std::string error;
+        const sim::ConfigLoad load = sim::loadOrCreateConfig(path, sim::Device::builtInConfig(), record, error);
+        const bool unchanged = c.contents ? readFile(path) == *c.contents : std::filesystem::is_directory(path);
+        if (load != sim::ConfigLoad::Failed || error.find(path) == std::string::npos || !unchanged) {
+            ++gFailures;
+            std::fprintf(stderr, "config file '%s' not refused as expected: %s\n", c.name, error.c_str());
         }
     }
-    CHECK(varied);
+    // A wrong size says which size.
+    sim::ConfigRecord record{};
+    std::string error;
+    sim::loadOrCreateConfig(dir / "short.cfg", sim::Device::builtInConfig(), record, error);
+    CHECK(error.find("68") != std::string::npos);
+
+    // A file in a folder that does not exist cannot be made.
+    error.clear();
+    CHECK(sim::loadOrCreateConfig(dir / "missing/device.cfg", sim::Device::builtInConfig(), record, error) ==
+          sim::ConfigLoad::Failed);
+    CHECK(error.find(dir / "missing/device.cfg") != std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------
+// tirma2-sim itself
+
+// One run of tirma2-sim with `args`, its port-link folder under `runtimeDir`, stdout and
+// stderr caught. Ended with SIGTERM when still running at the end.
+class SimRun {
+public:
+    SimRun(const std::vector<std::string>& args, const std::string& runtimeDir) {
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+        std::vector<std::string> strings = {TIRMA2_SIM_PATH};
+        strings.insert(strings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : strings) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) envStrings.emplace_back(*e);
+        envStrings.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+        std::vector<char*> envp;
+        for (std::string& e : envStrings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~SimRun() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            finish();
+        }
+        if (out_ >= 0) close(out_);
+        if (err_ >= 0) close(err_);
+    }
+
+    // The first line the simulator prints, waited for; empty when none comes.
+    std::string firstLine() {
+        while (stdout_.find('\n') == std::string::npos && pump(20000)) {}
+        const std::size_t nl = stdout_.find('\n');
+        return nl == std::string::npos ? std::string() : stdout_.substr(0, nl);
+    }
+
+    // Ends the run (SIGTERM) and returns its exit code; -1 when it did not exit by itself.
+    int stop() {
+        if (pid_ > 0) kill(pid_, SIGTERM);
+        return finish();
+    }
+    // Waits until the simulator has ended by itself and returns its exit code.
+    int finish() {
+        if (pid_ <= 0) return exitCode_;
+        while (pump(20000)) {}
+        int status = 0;
+        if (outOpen_ || errOpen_) kill(pid_, SIGKILL);  // hangs: do not wait for ever
+        if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
+        pid_ = -1;
+        return exitCode_;
+    }
+    const std::string& out() const { return stdout_; }
+    const std::string& err() const { return stderr_; }
+
+private:
+    // Reads what is there, waiting up to `timeoutMs` for something; false once both pipes
+    // are closed or nothing came in time.
+    bool pump(int timeoutMs) {
+        if (!outOpen_ && !errOpen_) return false;
+        pollfd fds[2] = {{outOpen_ ? out_ : -1, POLLIN, 0}, {errOpen_ ? err_ : -1, POLLIN, 0}};
+        if (poll(fds, 2, timeoutMs) <= 0) return false;
+        char buf[4096];
+        if (fds[0].revents) {
+            const ssize_t n = read(out_, buf, sizeof buf);
+            if (n > 0) stdout_.append(buf, static_cast<std::size_t>(n));
+            else outOpen_ = false;
+        }
+        if (fds[1].revents) {
+            const ssize_t n = read(err_, buf, sizeof buf);
+            if (n > 0) stderr_.append(buf, static_cast<std::size_t>(n));
+            else errOpen_ = false;
+        }
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    bool outOpen_ = true, errOpen_ = true;
+    int exitCode_ = -1;
+    std::string stdout_, stderr_;
+};
+
+// The pseudo-terminal named in the start line, "tirma2-sim: COM7 -> /dev/pts/3 (device ...".
+std::string linePath(const std::string& startLine) {
+    const std::size_t from = startLine.find(" -> ");
+    const std::size_t to = startLine.find(" (", from == std::string::npos ? 0 : from);
+    if (from == std::string::npos || to == std::string::npos) return {};
+    return startLine.substr(from + 4, to - from - 4);
+}
+
+// Sends one request over the line and returns the answer's data bytes (checked by dataOf).
+Bytes exchange(int fd, std::uint8_t code, const Bytes& data) {
+    const Bytes request = frame::buildFrame(600, code, data);
+    if (write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return {};
+    Bytes got;
+    std::uint8_t buf[512];
+    while (got.size() < frame::kHeaderSize || got.size() < frame::kHeaderSize + got[5] + 2u) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) break;
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.insert(got.end(), buf, buf + n);
+    }
+    return dataOf(got.empty() ? std::nullopt : std::optional<Bytes>(got), 600, code);
+}
+
+// With --config the record survives the run: written over the line, in the file when the
+// acknowledgement comes, answered by the next run. The start line stays the first line.
+void testSimulatorKeepsConfig() {
+    TempFolder dir;
+    const std::string path = dir / "device.cfg";
+    const Bytes w = otherRecord();
+    {
+        SimRun run({"--com", "7", "--scenario", "static", "--no-noise", "--config", path}, dir.path());
+        const std::string line = run.firstLine();
+        CHECK(line.rfind("tirma2-sim: COM7 -> /dev/", 0) == 0);
+        CHECK(line.find("(device 600, 14400 baud)") != std::string::npos);
+        CHECK(readFile(path) == recordBytes(sim::Device::builtInConfig()));
+        const int fd = open(linePath(line).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        CHECK(fd >= 0);
+        if (fd < 0) return;
+        CHECK(exchange(fd, 3, w) == Bytes{0});
+        CHECK(readFile(path) == w);
+        close(fd);
+        CHECK_EQ(run.stop(), 0);
+        CHECK(run.out() == line + "\n");
+        CHECK(run.err().empty());
+    }
+    {
+        SimRun run({"--com", "7", "--scenario", "static", "--no-noise", "--reference", "37", "--config", path},
+                   dir.path());
+        const int fd = open(linePath(run.firstLine()).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        CHECK(fd >= 0);
+        if (fd < 0) return;
+        const Bytes rec = exchange(fd, 2, {});
+        CHECK_EQ(rec.size(), 69);
+        CHECK(afterByte0(rec) == afterByte0(w));
+        const Bytes sample = exchange(fd, 1, {4});
+        bool exact = sample.size() == 15;
+        for (std::size_t ch = 0; exact && ch < 7; ++ch)
+            exact = be16(sample, 1 + 2 * ch) == std::lround(37 * sim::kCalibrationGains[ch]);
+        CHECK(exact);
+        close(fd);
+        CHECK_EQ(run.stop(), 0);
+    }
+}
+
+// What stops the simulator before it opens its line: exit code 2, the reason on stderr,
+// nothing on stdout, no port link.
+void testSimulatorRefusesToStart() {
+    TempFolder dir;
+    writeFile(dir / "short.cfg", Bytes(68, 0));
+    std::filesystem::create_directory(dir / "folder.cfg");
+    struct Case {
+        std::vector<std::string> args;
+        std::string inError;
+    };
+    const Case cases[] = {
+        {{"--config", dir / "short.cfg"}, dir / "short.cfg"},
+        {{"--config", dir / "folder.cfg"}, dir / "folder.cfg"},
+        {{"--config", dir / "none/device.cfg"}, dir / "none/device.cfg"},
+        {{"--reference", "0"}, "--reference"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--com", "7"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SimRun run(args, dir.path());
+        const int code = run.finish();
+        if (code != 2 || !run.out().empty() || run.err().find(c.inError) == std::string::npos ||
+            std::filesystem::exists(dir / "tirma2")) {
+            ++gFailures;
+            std::fprintf(stderr, "tirma2-sim %s: exit %d, stderr '%s'\n", c.args[0].c_str(), code, run.err().c_str());
+        }
+    }
+    CHECK(readFile(dir / "short.cfg") == Bytes(68, 0));
 }
 
 struct Event {
@@ -571,17 +1011,23 @@ void testOptions() {
         bool drop, corrupt, split, garbage;
         int hangup;
         sim::Scenario scenario;
+        int reference;
+        std::string config;
     };
     const Good good[] = {
-        {{}, 1, 600, 14400, 0, false, false, false, false, -1, sim::Scenario::Cycle},
+        {{}, 1, 600, 14400, 0, false, false, false, false, -1, sim::Scenario::Cycle, 220, ""},
         {{"--com", "256", "--number", "0", "--baud", "300"}, 256, 0, 300, 0, false, false, false, false, -1,
-         sim::Scenario::Cycle},
+         sim::Scenario::Cycle, 220, ""},
         {{"--com=3", "--number=65535", "--baud=115200", "--delay=250"}, 3, 65535, 115200, 250, false, false,
-         false, false, -1, sim::Scenario::Cycle},
+         false, false, -1, sim::Scenario::Cycle, 220, ""},
         {{"--fault", "silent", "--fault=split", "--scenario", "static"}, 1, 600, 14400, 0, true, false, true,
-         false, -1, sim::Scenario::Static},
+         false, -1, sim::Scenario::Static, 220, ""},
         {{"--fault", "corrupt", "--fault", "garbage", "--fault", "hangup-after=3", "--scenario=random"}, 1, 600,
-         14400, 0, false, true, false, true, 3, sim::Scenario::Random},
+         14400, 0, false, true, false, true, 3, sim::Scenario::Random, 220, ""},
+        {{"--reference", "1", "--config", "dev.cfg"}, 1, 600, 14400, 0, false, false, false, false, -1,
+         sim::Scenario::Cycle, 1, "dev.cfg"},
+        {{"--reference=1000", "--config=/tmp/a b/dev.cfg"}, 1, 600, 14400, 0, false, false, false, false, -1,
+         sim::Scenario::Cycle, 1000, "/tmp/a b/dev.cfg"},
     };
     for (const Good& g : good) {
         const sim::ParseResult r = sim::parseOptions(g.args);
@@ -589,7 +1035,8 @@ void testOptions() {
         const bool ok = r.ok && o.com == g.com && o.device.number == g.number && o.device.baud == g.baud &&
                         o.delayMs == g.delay && o.faults.drop == g.drop && o.faults.corrupt == g.corrupt &&
                         o.faults.split == g.split && o.faults.garbage == g.garbage &&
-                        o.faults.hangupAfter == g.hangup && o.device.scenario == g.scenario;
+                        o.faults.hangupAfter == g.hangup && o.device.scenario == g.scenario &&
+                        o.device.referenceVolts == g.reference && o.configPath == g.config;
         if (!ok) {
             ++gFailures;
             std::fprintf(stderr, "options not taken as expected (%s)\n", r.error.c_str());
@@ -601,10 +1048,14 @@ void testOptions() {
         {"--delay", "60001"},  {"--scenario", "chaos"},  {"--fault", "lag"},  {"--fault", "hangup-after="},
         {"--fault", "hangup-after=0"}, {"--stats=1"},    {"--frobnicate"},    {"1"},
         {"--version-text", "12345678901234567"},         {"--version-text", "日本"},
+        {"--reference", "0"},  {"--reference", "1001"},  {"--reference", "22.5"}, {"--reference=-5"},
+        {"--reference"},       {"--config"},             {"--config="},
     };
+    // Each error names the option it is about.
     for (const auto& args : bad) {
         const sim::ParseResult r = sim::parseOptions(args);
-        if (r.ok || r.error.empty()) {
+        const std::string option = args[0].substr(0, args[0].find('='));
+        if (r.ok || r.error.find(option) == std::string::npos) {
             ++gFailures;
             std::fprintf(stderr, "bad options accepted: %s ...\n", args.empty() ? "" : args[0].c_str());
         }
@@ -624,7 +1075,11 @@ int main() {
     testSpeedSet();
     testAssembler();
     testConfigurationRecord();
-    testCalibrationSample();
+    testConfigFileRoundTrip();
+    testConfigFileRefused();
+    testSimulatorKeepsConfig();
+    testSimulatorRefusesToStart();
+    testCalibrationSamples();
     testProtocol();
     testOperatingRecordReset();
     testCycleScenario();

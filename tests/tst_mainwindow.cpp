@@ -20,7 +20,10 @@
 
 namespace {
 
-const QStringList kDeviceButtons = {"btn_write_konf", "Button5", "Button1", "Button7", "Button8", "btn_save_prot"};
+// The buttons that need a configuration read from the device now addressed: the six of the
+// pages and the two of the settings files.
+const QStringList kDeviceButtons = {"btn_write_konf", "Button5",       "btn_save_file", "btn_load_file",
+                                    "Button1",        "Button7",       "Button8",       "btn_save_prot"};
 
 // The checked-in inventory of the window's controls. TIRMA2_UPDATE_INVENTORY=1 rewrites it
 // from the running window; review the difference before committing it.

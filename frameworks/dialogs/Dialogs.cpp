@@ -43,4 +43,8 @@ QString QtDialogs::saveFileName(const QString& title, const QString& directory,
     return QFileDialog::getSaveFileName(parent_, title, QDir(directory).filePath(proposedName), filter);
 }
 
+QString QtDialogs::openFileName(const QString& title, const QString& directory, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent_, title, directory, filter);
+}
+
 }  // namespace dialogs

@@ -36,6 +36,8 @@ public:
     // Asks for a file name to save to; empty when cancelled.
     virtual QString saveFileName(const QString& title, const QString& directory,
                                  const QString& proposedName, const QString& filter) = 0;
+    // Asks for an existing file to open; empty when cancelled.
+    virtual QString openFileName(const QString& title, const QString& directory, const QString& filter) = 0;
 
     void information(const QString& text, const QString& title);
     void error(const QString& text, const QString& title = kTitle);
@@ -51,6 +53,7 @@ public:
     Answer show(const Box& box) override;
     QString saveFileName(const QString& title, const QString& directory,
                          const QString& proposedName, const QString& filter) override;
+    QString openFileName(const QString& title, const QString& directory, const QString& filter) override;
 
 private:
     QWidget* parent_;

@@ -12,7 +12,8 @@ class ScriptedDialogs final : public dialogs::Dialogs {
 public:
     QList<dialogs::Box> boxes;
     QList<dialogs::Answer> answers;  // for Yes/No questions, in order
-    QStringList fileNames;           // for save dialogs, in order
+    QStringList fileNames;           // for save and open dialogs, in order
+    QStringList proposedNames;       // the names the save dialogs proposed
     std::function<void(const dialogs::Box&)> onShow;
 
     dialogs::Answer show(const dialogs::Box& box) override {
@@ -22,7 +23,11 @@ public:
             return answers.isEmpty() ? dialogs::Answer::No : answers.takeFirst();
         return dialogs::Answer::Ok;
     }
-    QString saveFileName(const QString&, const QString&, const QString&, const QString&) override {
+    QString saveFileName(const QString&, const QString&, const QString& proposedName, const QString&) override {
+        proposedNames << proposedName;
+        return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+    }
+    QString openFileName(const QString&, const QString&, const QString&) override {
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
     }
 

@@ -1,0 +1,86 @@
+#include "SettingsFile.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace config {
+
+QByteArray writeSettings(const QJsonObject& fields, const RecordBytes& record, int deviceNumber) {
+    QJsonObject doc{
+        {QStringLiteral("format"), kSettingsFormat},
+        {QStringLiteral("version"), kSettingsVersion},
+        {QStringLiteral("device"), deviceNumber},
+        {QStringLiteral("fields"), fields},
+        {QStringLiteral("record"),
+         QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(record.data()), kRecordSize).toHex())},
+    };
+    return QJsonDocument(doc).toJson(QJsonDocument::Indented);
+}
+
+namespace {
+
+// What is wrong with `value` for `spec`, or an empty string.
+QString checkField(const FieldSpec& spec, const QJsonValue& value) {
+    if (value.isUndefined()) return QStringLiteral("поля нет в файле");
+    switch (spec.kind) {
+    case FieldSpec::Number: {
+        const double d = value.toDouble(-1e18);
+        if (!value.isDouble() || d != double(qint64(d))) return QStringLiteral("нужно целое число");
+        if (d < spec.min || d > spec.max)
+            return QStringLiteral("значение %1 вне диапазона %2…%3").arg(qint64(d)).arg(spec.min).arg(spec.max);
+        return {};
+    }
+    case FieldSpec::Check:
+        return value.isBool() ? QString() : QStringLiteral("нужно true или false");
+    case FieldSpec::List:
+        if (value.isNull() && spec.mayBeUnknown) return {};
+        if (!value.isString() || !spec.items.contains(value.toString()))
+            return QStringLiteral("нужен один из пунктов: %1").arg(spec.items.join(QStringLiteral(", ")));
+        return {};
+    case FieldSpec::Text: {
+        if (!value.isString()) return QStringLiteral("нужен текст");
+        const QString text = value.toString();
+        if (text.size() > kTextSize) return QStringLiteral("текст длиннее %1 символов").arg(kTextSize);
+        if (const QChar c = firstUnsendable(text); !c.isNull())
+            return QStringLiteral("символ «%1» не передаётся устройству (его нет в кодировке Windows-1251)").arg(c);
+        return {};
+    }
+    }
+    return {};
+}
+
+}  // namespace
+
+SettingsResult readSettings(const QByteArray& content, const QList<FieldSpec>& specs) {
+    auto fail = [](const QString& why) { return SettingsResult{std::nullopt, why}; };
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isObject())
+        return fail(QStringLiteral("это не файл настроек ТИРМА-2 (не документ JSON)"));
+    const QJsonObject root = doc.object();
+    if (root.value(QStringLiteral("format")).toString() != kSettingsFormat)
+        return fail(QStringLiteral("это не файл настроек ТИРМА-2 (нет формата «%1»)").arg(kSettingsFormat));
+    if (root.value(QStringLiteral("version")).toInt(-1) != kSettingsVersion)
+        return fail(QStringLiteral("версия файла не %1").arg(kSettingsVersion));
+
+    const QByteArray hex = root.value(QStringLiteral("record")).toString().toLatin1();
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    if (bytes.size() != kRecordSize || bytes.toHex() != hex.toLower())
+        return fail(QStringLiteral("поле record: нужны %1 байт в шестнадцатеричном виде").arg(kRecordSize));
+
+    const QJsonValue fieldsValue = root.value(QStringLiteral("fields"));
+    if (!fieldsValue.isObject()) return fail(QStringLiteral("нет полей (fields)"));
+    const QJsonObject fields = fieldsValue.toObject();
+    Settings s;
+    for (const FieldSpec& spec : specs) {
+        if (!spec.loaded) continue;
+        const QJsonValue value = fields.value(spec.name);
+        if (const QString why = checkField(spec, value); !why.isEmpty())
+            return fail(QStringLiteral("поле %1: %2").arg(spec.name, why));
+        s.fields.insert(spec.name, value);
+    }
+    std::copy(bytes.cbegin(), bytes.cend(), s.record.begin());
+    return {s, QString()};
+}
+
+}  // namespace config
