@@ -52,6 +52,24 @@ RecordsModule::RecordsModule(DeviceContext& context, QWidget* page) : ctx_(conte
     context.addDeviceButton(w_.Button7);
     context.addDeviceButton(w_.Button8);
     context.addDeviceButton(w_.btn_save_prot);
+    connect(&context, &DeviceContext::inputsConfigured, this,
+            [this](std::uint8_t inUse, std::uint8_t types) { SetProtocolHeaders(inUse, types); });
+}
+
+QStringList RecordsModule::protocolHeaders(std::uint8_t inUse, std::uint8_t types) {
+    static const char* const kTypes[4] = {"СТОП1", "СТОП2", "  ГАО", "  ТРЗ"};
+    QStringList h = {QStringLiteral("№ п/п"), QStringLiteral("      Дата/Время"), QStringLiteral("ТИРМА"),
+                     QStringLiteral("Самоз.")};
+    for (int n = 0; n < 4; ++n)
+        h << ((inUse & (1u << n)) ? QString::fromUtf8(kTypes[(types >> (2 * n)) & 3]) : QStringLiteral("  НЕТ"));
+    h << QStringLiteral(" Двиг.") << QStringLiteral(" Разр.") << QStringLiteral("Uнорм.") << QStringLiteral("Uкрит.")
+      << QStringLiteral("U, В");
+    return h;
+}
+
+void RecordsModule::SetProtocolHeaders(std::uint8_t inUse, std::uint8_t types) {
+    const QStringList h = protocolHeaders(inUse, types);
+    for (int c = 0; c < h.size(); ++c) w_.StGr_prot->setCell(c, 0, h[c]);
 }
 
 }  // namespace records

@@ -2,6 +2,9 @@
 // The page "Протокол": the event grid and its reading, the operating-time record and the
 // report. Open only once a configuration has been read from the device now addressed.
 #include <QObject>
+#include <QStringList>
+
+#include <cstdint>
 
 class DeviceContext;
 class QLabel;
@@ -29,6 +32,12 @@ class RecordsModule : public QObject {
     Q_OBJECT
 public:
     RecordsModule(DeviceContext& context, QWidget* page);
+
+    // The 13 header texts of the event grid for the inputs in use and their types (bytes 5
+    // and 32 of a configuration).
+    static QStringList protocolHeaders(std::uint8_t inUse, std::uint8_t types);
+    // Writes them into the header row; run for every configuration answer.
+    void SetProtocolHeaders(std::uint8_t inUse, std::uint8_t types);
 
     const PageWidgets& widgets() const { return w_; }
 

@@ -15,6 +15,7 @@
 
 #include "config/ConfigModule.h"
 #include "frameworks/widgets/Controls.h"
+#include "frameworks/widgets/StringGrid.h"
 #include "support/Frames.h"
 #include "support/Window.h"
 
@@ -169,6 +170,12 @@ void TestConfig::readShowsTheDeviceConfiguration() {
     QCOMPARE(w.dialogs.boxes[0].icon, dialogs::Icon::Information);
     QVERIFY(w.form->context().configLoaded());
     for (QPushButton* b : w.form->context().deviceButtons()) QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+    // The event grid's header names the input types.
+    auto* grid = w.child<StringGrid>("StGr_prot");
+    QStringList header;
+    for (int c = 0; c < 13; ++c) header << grid->cell(c, 0);
+    QCOMPARE(header, (QStringList{"№ п/п", "      Дата/Время", "ТИРМА", "Самоз.", "  НЕТ", "СТОП1", "  ГАО", "  ТРЗ",
+                                  " Двиг.", " Разр.", "Uнорм.", "Uкрит.", "U, В"}));
     // The diagram shows the inputs in use: input 1 ("НЕТ") by its placeholder line.
     QVERIFY(w.visible("btn1lin") && !w.visible("btn1on"));
     QCOMPARE(w.schemeText("btn3txt"), QStringLiteral("  ГАО"));

@@ -8,7 +8,14 @@
 
 #include <sys/resource.h>
 
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <cmath>
+
+#include "config/ConfigModule.h"
 #include "frameworks/widgets/Controls.h"
+#include "simulator/CalibrationGains.h"
 #include "support/Pty.h"
 #include "support/Window.h"
 
@@ -41,6 +48,8 @@ private slots:
     void faultyLine_data();
     void faultyLine();
     void fullOutputBufferEndsTheOperationWithABox();
+    void configurationWrittenAndReadBack();
+    void calibrationAgainstTheReference();
 };
 
 void TestEndToEnd::presenceCheckIsAcknowledged() {
@@ -208,6 +217,52 @@ void TestEndToEnd::fullOutputBufferEndsTheOperationWithABox() {
     QCOMPARE(dialogs.boxes[0].icon, dialogs::Icon::Error);
     QVERIFY(t.elapsed() >= 1000);
     QVERIFY(cp1.isOpen());
+}
+
+void TestEndToEnd::configurationWrittenAndReadBack() {
+    SimWindow w;
+    QVERIFY(w.sim.started());
+    const config::PageWidgets& ui = w.form->configuration().widgets();
+    ui.btn_read_konf->click();
+    QTRY_COMPARE(w.dialogs.texts(), QStringList{QStringLiteral("Конфигурация считана")});
+    QVERIFY(ui.btn_write_konf->isEnabled());
+    const QJsonObject fromDevice = w.form->configuration().fieldsShown();
+
+    // Three fields of different kinds.
+    ui.sp_timko[2]->setValue(ui.sp_timko[2]->value() == 300 ? 320 : 300);
+    ui.chb_samoz->setChecked(!ui.chb_samoz->isChecked());
+    ui.oust_text->setText(QStringLiteral("Насосная №7"));
+    const QJsonObject edited = w.form->configuration().fieldsShown();
+    QVERIFY(edited != fromDevice);
+    w.dialogs.answers = {dialogs::Answer::Yes};
+    ui.btn_write_konf->click();
+    QTRY_COMPARE(w.dialogs.boxes.size(), 4);
+    QCOMPARE(w.dialogs.texts().mid(1), (QStringList{"Внимание данные конфигурации будут изменены! Продолжить?",
+                                                    "Конфигурация записана", "Конфигурация считана"}));
+    // What the device now holds is what was written (the text with its padding).
+    QJsonObject expected = edited;
+    expected.insert(QStringLiteral("oust_text"), QStringLiteral("Насосная №7     "));
+    QCOMPARE(w.form->configuration().fieldsShown(), expected);
+}
+
+void TestEndToEnd::calibrationAgainstTheReference() {
+    const int volts = 37;
+    SimWindow w({"--reference", QString::number(volts), "--no-noise"});
+    QVERIFY(w.sim.started());
+    const config::PageWidgets& ui = w.form->configuration().widgets();
+    ui.btn_read_konf->click();
+    QTRY_COMPARE(w.dialogs.boxes.size(), 1);
+    ui.ed_datak->setText(QString::number(volts));
+    w.dialogs.answers = {dialogs::Answer::Yes};
+    ui.Button5->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.boxes.size(), 4, 10000);
+    QCOMPARE(w.dialogs.texts().mid(2), (QStringList{"Внимание! Калибровка завершена.", "Конфигурация считана"}));
+    QCOMPARE(ui.PBk->value(), 10);
+    QStringList expected;
+    for (double gain : sim::kCalibrationGains) expected << QString::number((10 * std::lround(volts * gain)) / volts);
+    QStringList shown{ui.st_kup->text()};
+    for (QLineEdit* k : ui.st_ku) shown << k->text();
+    QCOMPARE(shown, expected);  // read back from the device
 }
 
 QTEST_MAIN(TestEndToEnd)
