@@ -249,7 +249,7 @@ ConfigModule::ConfigModule(DeviceContext& context, QWidget* page) : ctx_(context
     context.on(w_.btn_save_file, &QPushButton::clicked, this, [this] { saveSettings(); });
     context.on(w_.btn_load_file, &QPushButton::clicked, this, [this] { loadSettings(); });
     // A protocol the user picks replaces an unknown one received.
-    connect(w_.cb_uprotbus, &QComboBox::activated, this, [this] { unknownProtocol_.reset(); });
+    connect(w_.cb_uprotbus, &QComboBox::activated, this, [this](int item) { showProtocol(item); });
 }
 
 void ConfigModule::presetLists() {
@@ -428,17 +428,25 @@ void ConfigModule::showRecord(const ConfigRecord& r) {
     for (int i = 0; i < 6; ++i) w_.st_ku[i]->setText(QString::number(r.coefficients[i + 1]));
     w_.tipo_text->setText(textFromBytes(r.equipmentType));
     w_.oust_text->setText(textFromBytes(r.installation));
-    if (r.busProtocol == 0 || r.busProtocol == 1) {
-        unknownProtocol_.reset();
-        w_.cb_uprotbus->setCurrentIndex(r.busProtocol);
-    } else {
-        unknownProtocol_ = std::uint8_t(r.busProtocol);
-        w_.cb_uprotbus->setPlaceholderText(QStringLiteral("неизвестен (%1)").arg(r.busProtocol));
-        w_.cb_uprotbus->setCurrentIndex(-1);
-    }
+    showProtocol(r.busProtocol);
     w_.sp_uaddr->setValue(r.address);
     w_.sp_utb->setValue(r.silenceMs);
     w_.sp_ute->setValue(r.endMs);
+}
+
+void ConfigModule::showProtocol(int code) {
+    QComboBox* list = w_.cb_uprotbus;
+    if (code == 0 || code == 1) {
+        unknownProtocol_.reset();
+        list->setCurrentIndex(code);
+        list->setAccessibleDescription(QString());
+        return;
+    }
+    unknownProtocol_ = std::uint8_t(code);
+    const QString unknown = QStringLiteral("неизвестен (%1)").arg(code);
+    list->setPlaceholderText(unknown);
+    list->setAccessibleDescription(unknown);
+    list->setCurrentIndex(-1);
 }
 
 // ---- Auto-calibration ----------------------------------------------------------------
@@ -614,16 +622,7 @@ void ConfigModule::loadSettings() {
             sp->setValue(v.toInt());
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             if (c == w_.cb_uprotbus) {
-                ConfigRecord protocol;
-                protocol.busProtocol = v.isNull() ? s.record[65] : c->findText(v.toString());
-                if (protocol.busProtocol == 0 || protocol.busProtocol == 1) {
-                    unknownProtocol_.reset();
-                    c->setCurrentIndex(protocol.busProtocol);
-                } else {
-                    unknownProtocol_ = std::uint8_t(protocol.busProtocol);
-                    c->setPlaceholderText(QStringLiteral("неизвестен (%1)").arg(protocol.busProtocol));
-                    c->setCurrentIndex(-1);
-                }
+                showProtocol(v.isNull() ? s.record[65] : c->findText(v.toString()));
             } else {
                 c->setCurrentIndex(c->findText(v.toString()));
             }

@@ -117,6 +117,8 @@ private:
     static PageWidgets build(QWidget* page);
     QList<QWidget*> recordFields() const;
     void guardText(QLineEdit* field);
+    // The bus protocol of a record: its item, or the code shown as unknown.
+    void showProtocol(int code);
     // The reference voltage of ed_datak, or nothing when it is not a whole number of volts
     // above zero (the box is then shown).
     std::optional<int> referenceVoltage();

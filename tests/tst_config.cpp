@@ -230,11 +230,13 @@ void TestConfig::unknownBusProtocolSentBackUnchanged() {
     QComboBox* list = p.ui().cb_uprotbus;
     QCOMPARE(list->currentIndex(), -1);
     QCOMPARE(list->placeholderText(), QStringLiteral("неизвестен (7)"));
+    QCOMPARE(list->accessibleDescription(), QStringLiteral("неизвестен (7)"));
     QCOMPARE(p.config().fieldsRecord().encode()[65], 7);
     // The user picks an item: that is sent.
     list->setCurrentIndex(1);
     emit list->activated(1);
     QCOMPARE(p.config().fieldsRecord().encode()[65], 1);
+    QVERIFY(list->accessibleDescription().isEmpty());
 }
 
 void TestConfig::randomRecordsSurviveTheFields() {
