@@ -60,6 +60,10 @@ TForm1::TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& sch
         move(screen->availableGeometry().center() - rect().center());
 
     ctx_.on(&cp1, &devlink::Port::rxChar, this, [this] { exchange_.cp1RxChar(); });
+    // The report takes the configuration as its page shows it, and its template from beside
+    // the program.
+    records_.configurationFields = [this] { return config_.fieldsShown(); };
+    records_.templatePath = dataPath(QStringLiteral("docs-tirma/prottirma2.doc"));
     FormCreate(schemePath.isEmpty() ? dataPath(QStringLiteral("tirma2.fxd")) : schemePath);
     ctx_.on(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 }

@@ -1,10 +1,23 @@
 #include "RecordsModule.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 #include "app/DeviceContext.h"
+#include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/widgets/Place.h"
 #include "frameworks/widgets/StringGrid.h"
+#include "frameworks/wordproc/Document.h"
+#include "link/Exchange.h"
+#include "link/LinkState.h"
+#include "records/EventExport.h"
+#include "records/OperatingRecord.h"
 
 namespace records {
 
@@ -54,6 +67,326 @@ RecordsModule::RecordsModule(DeviceContext& context, QWidget* page) : ctx_(conte
     context.addDeviceButton(w_.btn_save_prot);
     connect(&context, &DeviceContext::inputsConfigured, this,
             [this](std::uint8_t inUse, std::uint8_t types) { SetProtocolHeaders(inUse, types); });
+    fallbackFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+
+    devlink::Exchange& exchange = context.exchange();
+    exchange.setHandler(6, [this] { OnProtocolPage(); });
+    exchange.setHandler(7, [this] { OnOperatingRecord(7); });
+    exchange.setHandler(8, [this] { OnOperatingRecord(8); });
+
+    context.on(w_.Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    context.on(w_.Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    context.on(w_.Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+    context.on(w_.btn_save_prot, &QPushButton::clicked, this, [this] { btn_save_protClick(); });
+
+    // Rows of the grid go to a spreadsheet: copied (Ctrl+C or the menu) or saved as CSV.
+    StringGrid* grid = w_.StGr_prot;
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copy = new QAction(QStringLiteral("Копировать"), grid);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    auto* csv = new QAction(QStringLiteral("Сохранить события в CSV…"), grid);
+    grid->addAction(copy);
+    grid->addAction(csv);
+    context.on(copy, &QAction::triggered, this, [this] { copyEvents(); });
+    context.on(csv, &QAction::triggered, this, [this] { saveEventsCsv(); });
+}
+
+// ---- The event protocol --------------------------------------------------------------
+
+void RecordsModule::requestPage(int page) {
+    devlink::LinkState& s = ctx_.state();
+    s.RequestCode = 6;
+    s.txData(0) = std::uint8_t(page);
+    ctx_.exchange().TXD();
+}
+
+void RecordsModule::Button1Click() {
+    w_.pb_prot->setRange(0, 10);
+    w_.pb_prot->setValue(0);
+    requestPage(0);
+}
+
+void RecordsModule::OnProtocolPage() {
+    devlink::LinkState& s = ctx_.state();
+    const ProtocolPage page = ProtocolPage::decode(s.rxDataPtr());
+    // A page beyond the table (5 or more) is no page of this device: the reading stays
+    // where it was.
+    if (!tables_.putPage(page)) return;
+    w_.pb_prot->setValue(page.page * 5 + 5);
+    if (page.page == 0) {
+        // The next page is counted from the number sent, not from the echo.
+        requestPage(s.txData(0) + 1);
+        return;
+    }
+    finishReading();
+}
+
+void RecordsModule::finishReading() {
+    const int n = tables_.finish(today().year());
+    StringGrid* grid = w_.StGr_prot;
+    grid->setGridRowCount(n + 1);
+    for (int r = 1; r <= n; ++r) {
+        const EventRow& row = tables_.sorted(r);
+        for (int c = 1; c < kCells; ++c) grid->setCell(c, r, row[c]);
+        grid->setCell(0, r, QString::number(r));
+    }
+    devlink::LinkState& s = ctx_.state();
+    if (s.ExchangeState == devlink::kStateReportProtocol) {
+        w_.pb_prot->setValue(0);
+        s.ExchangeState = devlink::kStateIdle;
+        prot_save();
+        return;
+    }
+    ctx_.dialogs().information(QStringLiteral("Протокол считан!"), QStringLiteral("Считывание протокола"));
+}
+
+int RecordsModule::eventRows() const { return w_.StGr_prot->gridRowCount() - 1; }
+
+QStringList RecordsModule::gridRow(int row) const {
+    QStringList cells;
+    for (int c = 0; c < kCells; ++c) cells << w_.StGr_prot->cell(c, row);
+    return cells;
+}
+
+// ---- The operating-time record -------------------------------------------------------
+
+void RecordsModule::Button7Click() {
+    ctx_.state().RequestCode = 7;
+    ctx_.exchange().TXD();
+}
+
+void RecordsModule::Button8Click() {
+    if (!ctx_.dialogs().confirm(QStringLiteral("Внимание учетная запись будет обнулена! Продолжить?"))) {
+        ctx_.dialogs().information(QStringLiteral("Обнуление учетной записи отменено"),
+                                   QStringLiteral("Обнуление учетной записи"));
+        return;
+    }
+    ctx_.state().RequestCode = 8;
+    ctx_.exchange().TXD();
+}
+
+void RecordsModule::OnOperatingRecord(int code) {
+    devlink::LinkState& s = ctx_.state();
+    const OperatingRecord r = OperatingRecord::decode(s.rxDataPtr());
+    w_.st_tdv->setText(r.runningTimeText());
+    w_.st_kvdv->setText(r.startsText());
+    w_.st_kzdv->setText(r.selfStartsText());
+    w_.st_nuh->setText(r.startText());
+    if (code == 8) {
+        ctx_.dialogs().information(QStringLiteral("Учетная запись обнулена!"), QStringLiteral("Обнуление учетной записи"));
+        return;
+    }
+    if (s.ExchangeState == devlink::kStateReportRecord) {
+        s.ExchangeState = devlink::kStateReportProtocol;
+        w_.pb_prot->setValue(0);
+        requestPage(0);
+        return;
+    }
+    ctx_.dialogs().information(QStringLiteral("Учетная запись считана!"), QStringLiteral("Считывание учетной записи"));
+}
+
+// ---- The report ----------------------------------------------------------------------
+
+void RecordsModule::btn_save_protClick() {
+    w_.pb_prot->setValue(0);
+    devlink::LinkState& s = ctx_.state();
+    s.ExchangeState = devlink::kStateReportConfig;
+    s.RequestCode = 2;
+    ctx_.exchange().TXD();
+}
+
+QString RecordsModule::workingCopyPath() const {
+    const QFileInfo beside(QFileInfo(templatePath).absoluteDir(), QStringLiteral("temp.doc"));
+    const QFileInfo folder(beside.absolutePath());
+    const bool writable = folder.isWritable() && (!beside.exists() || beside.isWritable());
+    if (writable || fallbackFolder.isEmpty()) return beside.absoluteFilePath();
+    QDir().mkpath(fallbackFolder);
+    return QDir(fallbackFolder).filePath(QStringLiteral("temp.doc"));
+}
+
+namespace {
+
+QString yesNo(bool on) { return on ? QStringLiteral("ДА") : QStringLiteral("НЕТ"); }
+
+// The rows of the configuration table: a label and a value, a heading with no value.
+struct SummaryRow {
+    QString label;
+    QString value;
+    bool heading = false;
+};
+
+QList<SummaryRow> configurationSummary(const QJsonObject& f) {
+    auto check = [&](const char* name) { return f.value(QLatin1String(name)).toBool(); };
+    auto pair = [&](const char* on, const char* off) { return yesNo(check(on)) + QLatin1Char('/') + yesNo(check(off)); };
+    auto number = [&](const char* name) { return QString::number(f.value(QLatin1String(name)).toInt()); };
+    auto text = [&](const char* name) { return f.value(QLatin1String(name)).toString(); };
+    auto heading = [](const char* label) { return SummaryRow{QString::fromUtf8(label), QString(), true}; };
+    auto row = [](const char* label, const QString& value) { return SummaryRow{QString::fromUtf8(label), value}; };
+    return {
+        heading("Запись в протокол при включенном/отключенном двигателе:"),
+        row("    -  Контакт 1", pair("chb_pdyko1", "chb_pdnko1")),
+        row("    -  Контакт 2", pair("chb_pdyko2", "chb_pdnko2")),
+        row("    -  Контакт 3", pair("chb_pdyko3", "chb_pdnko3")),
+        row("    -  Контакт 4", pair("chb_pdyko4", "chb_pdnko4")),
+        row("    -  Разрешение", pair("chb_pdyraz", "chb_pdnraz")),
+        row("    -  Напряжение норма", pair("chb_pdyun", "chb_pdnun")),
+        row("    -  Напряжение критическое", pair("chb_pdyuk", "chb_pdnuk")),
+        row("Независимый контроль контактов отключения:", yesNo(check("rb_indko"))),
+        row("Разрешение самозапуска:", yesNo(check("chb_samoz"))),
+        row("Использовать контакт разрешения самозапуска:", yesNo(check("chb_yraz"))),
+        heading("Инвертирование входных каналов:"),
+        row("    -  Контакт1", yesNo(check("chb_iko1"))),
+        row("    -  Контакт2", yesNo(check("chb_iko2"))),
+        row("    -  Контакт3", yesNo(check("chb_iko3"))),
+        row("    -  Контакт4", yesNo(check("chb_iko4"))),
+        row("    -  Сигнал состояния двигателя", yesNo(check("chb_idvig"))),
+        row("    -  Контакт разрешения самозапуска", yesNo(check("chb_iraz"))),
+        heading("Типы контактов отключения:"),
+        row("    -  Контакт1", text("cb_tipko1")),
+        row("    -  Контакт2", text("cb_tipko2")),
+        row("    -  Контакт3", text("cb_tipko3")),
+        row("    -  Контакт4", text("cb_tipko4")),
+        heading("Задержка сигнала, мс:"),
+        row("    -  Контакт1", number("sp_timko1")),
+        row("    -  Контакт2", number("sp_timko2")),
+        row("    -  Контакт3", number("sp_timko3")),
+        row("    -  Контакт4", number("sp_timko4")),
+        row("    -  Двигатель", number("sp_timdvig")),
+        row("    -  Разрешение", number("sp_timraz")),
+        row("    -  Напряжение норма", number("sp_timun")),
+        row("    -  Напряжение критическое", number("sp_timuk")),
+        row("    -  Предельное напряжение КО, В", number("sp_uko")),
+        row("Напряжение нормы, В", number("sp_unorma")),
+        row("Напряжение критическое, В", number("sp_ukrit")),
+        row("Время задержки самозапуска, сек:", number("sp_timzs")),
+        row("Время блокировки самозапуска, сек:", number("sp_timrs")),
+        heading("Калибровочные коэффициенты измерительных каналов:"),
+        row("    -  Канал питания", text("st_kup")),
+        row("    -  Канал1", text("st_ku1")),
+        row("    -  Канал2", text("st_ku2")),
+        row("    -  Канал3", text("st_ku3")),
+        row("    -  Канал4", text("st_ku4")),
+        row("    -  Канал5", text("st_ku5")),
+        row("    -  Канал6", text("st_ku6")),
+    };
+}
+
+// Types a two-column table row by row from the selection at its first cell; no move after
+// the last value. `afterRow` runs after each row with its index.
+void typeTable(wordproc::Document& doc, const QList<SummaryRow>& rows, const std::function<void(int)>& afterRow = {}) {
+    for (int i = 0; i < rows.size(); ++i) {
+        doc.typeText(rows[i].label);
+        doc.moveRight();
+        if (!rows[i].heading) doc.typeText(rows[i].value);
+        if (i + 1 < rows.size()) doc.moveRight();
+        if (afterRow) afterRow(i);
+    }
+}
+
+}  // namespace
+
+void RecordsModule::prot_save() {
+    dialogs::Dialogs& dialogs = ctx_.dialogs();
+    if (!QFileInfo::exists(templatePath)) {
+        dialogs.error(QStringLiteral("Не найден шаблон !"));
+        return;
+    }
+    QProgressBar* progress = w_.pb_prot;
+    const int number = ctx_.exchange().deviceNumber ? ctx_.exchange().deviceNumber() : 0;
+    try {
+        progress->setValue(1);
+        wordproc::Document doc = wordproc::Document::open(templatePath);
+        progress->setValue(2);
+        doc.saveAs(workingCopyPath());
+
+        doc.goToBookmark(QStringLiteral("num"));
+        doc.typeText(QStringLiteral(" %1 ").arg(number));
+        for (int k = 1; k <= 4; ++k) {
+            doc.goToBookmark(QStringLiteral("vk%1").arg(k));
+            doc.typeText(w_.StGr_prot->cell(3 + k, 0));
+        }
+
+        const int n = std::min(eventRows(), kShownRows);
+        doc.goToBookmark(QStringLiteral("tprot"));
+        progress->setValue(3);
+        for (int r = 1; r <= n; ++r) {
+            const QStringList cells = gridRow(r);
+            doc.typeText(cells[1]);
+            for (int c = 2; c <= 11; ++c) {
+                doc.moveRight();
+                doc.typeText(cells[c] == kYes ? QStringLiteral("ь") : QString());
+            }
+            doc.moveRight();
+            doc.typeText(cells[12]);
+            if (r < n) doc.moveRight();
+        }
+
+        progress->setValue(5);
+        doc.goToBookmark(QStringLiteral("tab2"));
+        const QList<SummaryRow> summary =
+            configurationSummary(configurationFields ? configurationFields() : QJsonObject());
+        int typesEnd = -1;  // the last of the four rows under the input types
+        for (int i = 0; i < summary.size(); ++i)
+            if (summary[i].label == QStringLiteral("Типы контактов отключения:")) typesEnd = i + 4;
+        typeTable(doc, summary, [&](int i) {
+            if (i == typesEnd) progress->setValue(6);
+        });
+
+        progress->setValue(9);
+        doc.goToBookmark(QStringLiteral("tab3"));
+        typeTable(doc, {{QStringLiteral("Начало учета (дата/время):"), w_.st_nuh->text()},
+                        {QStringLiteral("Моточасы электродвигателя (ч:м:с):"), w_.st_tdv->text()},
+                        {QStringLiteral("Количество включений электродвигателя:"), w_.st_kvdv->text()},
+                        {QStringLiteral("Количество самозапусков:"), w_.st_kzdv->text()}});
+
+        progress->setValue(10);
+        const QString proposed =
+            QStringLiteral("ТИРМА_№%1_%2.doc").arg(number).arg(today().toString(QStringLiteral("ddMM_yy")));
+        const QString chosen = dialogs.saveFileName(QString(), QString(), proposed, QString());
+        if (!chosen.isEmpty()) {
+            doc.saveAs(chosen);
+            dialogs.information(QStringLiteral("Протокол сохранен !"), dialogs::kTitle);
+        }
+        doc.close();
+    } catch (const wordproc::Error& e) {
+        dialogs.error(QStringLiteral("Отчёт не записан: %1").arg(e.message()));
+    }
+}
+
+// ---- Events for a spreadsheet --------------------------------------------------------
+
+QString RecordsModule::eventsForClipboard() const {
+    QList<int> rows;
+    const QModelIndexList selected = w_.StGr_prot->selectionModel()->selectedRows();
+    for (const QModelIndex& i : selected) rows << i.row() + 1;
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty())
+        for (int r = 1; r <= eventRows(); ++r) rows << r;
+    QList<QStringList> table{gridRow(0)};
+    for (int r : rows) table << gridRow(r);
+    return tabSeparated(table);
+}
+
+void RecordsModule::copyEvents() { QGuiApplication::clipboard()->setText(eventsForClipboard()); }
+
+void RecordsModule::saveEventsCsv() {
+    dialogs::Dialogs& dialogs = ctx_.dialogs();
+    const int number = ctx_.exchange().deviceNumber ? ctx_.exchange().deviceNumber() : 0;
+    const QString proposed = QStringLiteral("ТИРМА_№%1_события_%2.csv").arg(number).arg(today().toString(QStringLiteral("ddMM_yy")));
+    const QString path = dialogs.saveFileName(QStringLiteral("Сохранить события в CSV"), QDir::homePath(), proposed,
+                                              QStringLiteral("Таблица CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    QList<QStringList> table;
+    for (int r = 0; r <= eventRows(); ++r) table << gridRow(r);
+    const QByteArray content = csvDocument(table);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        dialogs.error(QStringLiteral("Файл %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
 }
 
 QStringList RecordsModule::protocolHeaders(std::uint8_t inUse, std::uint8_t types) {

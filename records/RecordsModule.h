@@ -1,10 +1,19 @@
 #pragma once
-// The page "Протокол": the event grid and its reading, the operating-time record and the
-// report. Open only once a configuration has been read from the device now addressed.
+// The records feature, on the page "Протокол" (open only once a configuration has been read
+// from the device now addressed): the event protocol read in two pages (request 6) into the
+// grid, oldest first; the operating-time record read (request 7) or reset (request 8); the
+// report chain (configuration, record, protocol) that ends in a report document written from
+// a template; and the events copied or saved for a spreadsheet.
+#include <QDate>
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "records/EventProtocol.h"
 
 class DeviceContext;
 class QLabel;
@@ -39,13 +48,50 @@ public:
     // Writes them into the header row; run for every configuration answer.
     void SetProtocolHeaders(std::uint8_t inUse, std::uint8_t types);
 
+    // What the report takes from elsewhere, set by the window: the fields of the page
+    // "Конфигурация" by control name (as a settings file holds them), the template file,
+    // and the PC's date (for the proposed file names).
+    std::function<QJsonObject()> configurationFields;
+    QString templatePath;
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // Where the working copy goes when the template's folder is not writable.
+    QString fallbackFolder;
+
+    // The buttons.
+    void Button1Click();        // "Считать протокол"
+    void Button7Click();        // "Считать учетную запись"
+    void Button8Click();        // "Обнулить"
+    void btn_save_protClick();  // "Сохранить протокол"
+
+    // Answers.
+    void OnProtocolPage();               // response 6
+    void OnOperatingRecord(int code);    // responses 7 and 8
+
+    // The report, from the grid, the record fields and the configuration.
+    void prot_save();
+
+    // The events as the grid shows them, with the header row: tab-separated for the
+    // clipboard (the selected rows, or all when none is selected), and as a CSV file.
+    QString eventsForClipboard() const;
+    void copyEvents();
+    void saveEventsCsv();
+
+    // Grid rows of the latest reading (the row count less the header row).
+    int eventRows() const;
+    // The working copy of the report (temp.doc beside the template, or in the fallback folder).
+    QString workingCopyPath() const;
+
     const PageWidgets& widgets() const { return w_; }
 
 private:
     static PageWidgets build(QWidget* page);
+    void finishReading();
+    void requestPage(int page);
+    QStringList gridRow(int row) const;  // the 13 grid cells of a row (0 = header)
 
     DeviceContext& ctx_;
     PageWidgets w_;
+    EventTables tables_;
 };
 
 }  // namespace records

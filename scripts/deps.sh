@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the program need, only those that are
 # missing. With --run it adds the virtual X display that scripts/run.sh uses when there is
-# no display. Runs apt-get as root, through sudo otherwise.
+# no display; with --tests, the independent reader of report documents the tests use.
+# Runs apt-get as root, through sudo otherwise.
 set -euo pipefail
 
 packages=(
@@ -9,10 +10,14 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev
   qt6-translations-l10n  # Russian texts of Qt's standard buttons and dialogs
   fonts-dejavu-core      # the program's font, with Cyrillic
+  libzip-dev libpugixml-dev  # the report document: its zip package and its XML
 )
-if [ "${1:-}" = "--run" ]; then
-  packages+=(xvfb xauth)  # xvfb-run
-fi
+for option in "$@"; do
+  case "$option" in
+    --run) packages+=(xvfb xauth) ;;              # xvfb-run
+    --tests) packages+=(python3 python3-docx) ;;  # tests/docx_dump.py
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-test"
 
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" --tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTIRMA2_SANITIZE=ON -DTIRMA2_TESTS=ON -DTIRMA2_BENCH=ON > /dev/null
 cmake --build "$build" -j"$(nproc)"
 

@@ -116,14 +116,18 @@ Device::ConfigRecord Device::builtInConfig() {
     return c;
 }
 
-// Earlier life of the device, written into the event protocol at power-up: 27 events in
-// slots 30..39 and 0..16, so the newest events sit in the first page and slots 17..29 are
-// still empty.
+// Earlier life of the device, written into the event protocol at power-up. With the built-in
+// configuration that is 27 events and one torn record in slots 30..39 and 0..17, so the ring
+// wraps inside the pages and the newest events sit in page 0; slots 18..28 were never
+// written (all zeros). A configuration that records fewer changes leaves more of them empty.
+// Slot 29 reads all ones, as erased memory does. Trips name the first, second, third input
+// in use, so they land on inputs the configuration has.
 void Device::fillHistory(const CivilTime& s) {
     struct Past {
         CivilTime when;
         Action action;
         int arg;
+        bool supplyLostAfter = false;  // switched off a few seconds later, see below
     };
     const Past past[] = {
         {dayOffset(s, 5, 7, 58, 10), Action::Start, 0},
@@ -134,7 +138,7 @@ void Device::fillHistory(const CivilTime& s) {
         {dayOffset(s, 4, 16, 44, 52), Action::Volts, 161},
         {dayOffset(s, 4, 16, 45, 30), Action::Volts, 220},
         {dayOffset(s, 4, 16, 45, 33), Action::SelfStart, 0},
-        {dayOffset(s, 3, 17, 0, 0), Action::Stop, 0},
+        {dayOffset(s, 3, 17, 0, 0), Action::Stop, 0, true},
         {dayOffset(s, 2, 7, 45, 12), Action::Start, 0},
         {dayOffset(s, 2, 11, 20, 33), Action::ContactOpen, 0},
         {dayOffset(s, 2, 11, 21, 3), Action::ContactClose, 0},
@@ -150,7 +154,39 @@ void Device::fillHistory(const CivilTime& s) {
         {secondsBefore(s, 1200), Action::Stop, 0},
     };
     nextSlot_ = 30;
-    for (const Past& p : past) act(p.action, p.arg, p.when, -1);
+    for (const Past& p : past) {
+        act(p.action, p.arg, p.when, -1);
+        if (!p.supplyLostAfter) continue;
+        // The supply was switched off while the device was recording the voltage loss: the
+        // record got its flags, voltage, time and day, but not its month and year.
+        const CivilTime cut = fromSeconds(toSeconds(p.when) + 4);
+        EventSlot torn{};
+        torn[1] = kContactBit | kCriticalBit;
+        frame::putBe16(&torn[2], 96);
+        torn[5] = toBcd(cut.second);
+        torn[6] = toBcd(cut.minute);
+        torn[7] = toBcd(cut.hour);
+        torn[8] = toBcd(cut.day);
+        storeSlot(torn);
+    }
+    EventSlot erased;
+    erased.fill(0xFF);
+    events_[29] = erased;
+}
+
+// The input a scenario step means by `k`: the k-th of the inputs in use, counting round, so
+// that trips hit inputs the configuration has. 0 when no input is in use.
+std::uint8_t Device::inputBit(int k) const {
+    const std::uint8_t inUse = config_[5] & 0x0F;
+    int count = 0;
+    for (int i = 0; i < 4; ++i) count += (inUse >> i) & 1;
+    if (count == 0) return 0;
+    int n = k % count;
+    for (int i = 0; i < 4; ++i) {
+        if (!(inUse & (1u << i))) continue;
+        if (n-- == 0) return static_cast<std::uint8_t>(1u << i);
+    }
+    return 0;
 }
 
 std::optional<frame::Bytes> Device::answer(const std::uint8_t* f, std::size_t size, std::int64_t nowUs) {
@@ -328,8 +364,8 @@ void Device::act(Action action, int arg, const CivilTime& when, std::int64_t atU
         selfStartPending_ = false;
         break;
     case Action::Trip: {
-        const std::uint8_t bit = static_cast<std::uint8_t>(1u << (arg & 3));
-        if (!(inUse & bit) || (inputs_ & bit)) break;
+        const std::uint8_t bit = inputBit(arg);
+        if (!bit || (inputs_ & bit)) break;
         inputs_ |= bit;
         logChange(bit, when);
         if (motor_) setMotor(false, kEventTrip, when);
@@ -337,8 +373,8 @@ void Device::act(Action action, int arg, const CivilTime& when, std::int64_t atU
         break;
     }
     case Action::Recover: {
-        const std::uint8_t bit = static_cast<std::uint8_t>(1u << (arg & 3));
-        if (!(inputs_ & bit)) break;
+        const std::uint8_t bit = inputBit(arg);
+        if (!bit || !(inputs_ & bit)) break;
         inputs_ &= static_cast<std::uint8_t>(~bit);
         logChange(bit, when);
         break;
@@ -404,7 +440,7 @@ void Device::logEvent(std::uint8_t byte0, const CivilTime& when) {
         intraSecond_ = 0;
         lastEventSecond_ = second;
     }
-    EventSlot& e = events_[nextSlot_];
+    EventSlot e{};
     e[0] = byte0;
     e[1] = flagsFor(volts_);
     frame::putBe16(&e[2], static_cast<std::uint16_t>(volts_));
@@ -415,6 +451,11 @@ void Device::logEvent(std::uint8_t byte0, const CivilTime& when) {
     e[8] = toBcd(when.day);
     e[9] = toBcd(when.month);
     e[10] = toBcd(when.year % 100);
+    storeSlot(e);
+}
+
+void Device::storeSlot(const EventSlot& slot) {
+    events_[nextSlot_] = slot;
     nextSlot_ = (nextSlot_ + 1) % kEventSlots;
 }
 

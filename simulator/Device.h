@@ -41,6 +41,30 @@ struct DeviceOptions {
 // Cycle scenario length; the script repeats with this period.
 constexpr std::int64_t kCyclePeriodUs = 36'000'000;
 
+// Event protocol. 40 slots of 11 bytes, written as a ring: each new event goes into the slot
+// after the newest one, so once the ring is full it replaces the oldest and the slot order
+// wraps round instead of following time. A record: byte 0 bit 0 = the device's own protection
+// dropped the relays (trip), bit 1 = self-start; byte 1 = flags as in the status answer
+// (inputs 1..4 in use and active, motor, permission contact, voltage normal, voltage
+// critical); bytes 2-3 supply voltage, high byte first; byte 4 = count of the event within
+// its second (0..15); bytes 5..10 seconds, minutes, hours, day, month, year in packed
+// decimal, from the device clock. Motor starts and stops are always recorded; a change of an
+// input, the contact or a voltage level only when configuration byte 3 (motor running) or 4
+// (motor stopped) has its bit set.
+//
+// At power-up the protocol holds the device's earlier life (see fillHistory): valid events,
+// never-written slots (all zeros), a slot of erased memory (all ones) and a record torn by a
+// power loss (month and year zero).
+//
+// Request 6 asks for a page of 20 slots: page 0 = slots 0..19, page 1 = slots 20..39. The
+// answer echoes the page number and carries the 20 records (221 data bytes). Any other page
+// number is answered the same way with 20 all-zero records, as from slots that are not there,
+// so the program's handling of a page it did not expect can be tried.
+//
+// Operating-time record (requests 7 and 8, and status bytes 25..31 from the same counters):
+// seconds the motor has run, motor starts (self-starts included), self-starts, and the clock
+// reading at which the accounting began. Request 8 sets the counts to zero and the start to
+// the device clock, then answers with the record.
 class Device {
 public:
     static constexpr std::size_t kConfigSize = sim::kConfigSize;
@@ -89,7 +113,9 @@ private:
     void setMotor(bool on, std::uint8_t eventByte0, const CivilTime& when);
     void logEvent(std::uint8_t byte0, const CivilTime& when);
     void logChange(std::uint8_t bit, const CivilTime& when);
+    void storeSlot(const EventSlot& slot);
     void fillHistory(const CivilTime& start);
+    std::uint8_t inputBit(int k) const;
     std::int64_t nextRandomStepUs(std::int64_t fromUs);
     void randomAction(const CivilTime& when, std::int64_t atUs);
 
@@ -130,7 +156,7 @@ private:
     std::uint8_t selfStarts_ = 0;
     CivilTime accountingStart_;
 
-    // Event protocol: a ring of 40 slots, all-zero while unused.
+    // Event protocol (the ring described above the class); nextSlot_ takes the next event.
     std::array<EventSlot, kEventSlots> events_{};
     std::size_t nextSlot_ = 0;
     std::int64_t lastEventSecond_ = -1;

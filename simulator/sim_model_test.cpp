@@ -782,6 +782,9 @@ void testSimulatorKeepsConfig() {
         for (std::size_t ch = 0; exact && ch < 7; ++ch)
             exact = be16(sample, 1 + 2 * ch) == std::lround(37 * sim::kCalibrationGains[ch]);
         CHECK(exact);
+        const Bytes page = exchange(fd, 6, {1});
+        CHECK(page.size() == 221 && page[0] == 1);
+        CHECK_EQ(exchange(fd, 7, {}).size(), 13);
         close(fd);
         CHECK_EQ(run.stop(), 0);
     }
@@ -817,96 +820,308 @@ void testSimulatorRefusesToStart() {
     CHECK(readFile(dir / "short.cfg") == Bytes(68, 0));
 }
 
-struct Event {
+// ---------------------------------------------------------------------------------------
+// Event protocol
+
+enum class SlotKind { Empty, Invalid, Valid };
+
+struct Slot {
     Bytes raw;
-    std::int64_t when;  // seconds in the device calendar
+    SlotKind kind = SlotKind::Empty;
+    std::int64_t key = 0;  // valid records: seconds in the device calendar × 16 + intra-second count
 };
 
-std::vector<Event> readProtocol(sim::Device& d, std::int64_t now, int& empty) {
-    std::vector<Event> events;
-    empty = 0;
+std::int64_t secondOf(const Slot& s) { return s.key / 16; }
+int countOf(const Slot& s) { return static_cast<int>(s.key % 16); }
+
+// A record judged the way the program judges it: every field tens × 10 + units, and the
+// whole a real calendar date and time of day. All zeros is an empty slot.
+Slot decodeSlot(const Bytes& r) {
+    Slot s;
+    s.raw = r;
+    if (r.size() != 11 || r == Bytes(11, 0)) return s;
+    s.kind = SlotKind::Invalid;
+    const sim::CivilTime t{2000 + sim::fromBcd(r[10], 0xFF), sim::fromBcd(r[9], 0x1F), sim::fromBcd(r[8], 0x3F),
+                           sim::fromBcd(r[7], 0x3F), sim::fromBcd(r[6], 0x7F), sim::fromBcd(r[5], 0x7F)};
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59) return s;
+    if (!(sim::fromSeconds(sim::toSeconds(t)) == t)) return s;  // 30 February and the like
+    s.kind = SlotKind::Valid;
+    s.key = sim::toSeconds(t) * 16 + (r[4] & 0x0F);
+    return s;
+}
+
+// The 40 slots as pages 0 and 1 carry them, slot 0 first.
+std::vector<Slot> readProtocol(sim::Device& d, std::int64_t now) {
+    std::vector<Slot> slots;
     for (std::uint8_t page = 0; page < 2; ++page) {
         const Bytes p = ask(d, 6, {page}, now);
         CHECK_EQ(p.size(), 221);
-        CHECK_EQ(p[0], page);
-        for (int k = 0; k < 20; ++k) {
-            const Bytes r(p.begin() + 1 + 11 * k, p.begin() + 12 + 11 * k);
-            if (r == Bytes(11, 0)) {
-                ++empty;
-                continue;
-            }
-            sim::CivilTime t{2000 + sim::fromBcd(r[10], 0xFF), sim::fromBcd(r[9], 0x1F), sim::fromBcd(r[8], 0x3F),
-                             sim::fromBcd(r[7], 0x3F), sim::fromBcd(r[6], 0x7F), sim::fromBcd(r[5], 0x7F)};
-            const bool valid = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31 && t.hour < 24 &&
-                               t.minute < 60 && t.second < 60 && (r[4] & 0xF0) == 0;
-            if (!valid) {
-                ++gFailures;
-                std::fprintf(stderr, "event with a bad date: %s\n", hex(r).c_str());
-            }
-            events.push_back({r, sim::toSeconds(t) * 16 + r[4]});
-        }
+        CHECK_EQ(p.empty() ? -1 : p[0], page);
+        for (std::size_t k = 0; k < 20; ++k)
+            slots.push_back(p.size() == 221 ? decodeSlot(Bytes(p.begin() + 1 + 11 * k, p.begin() + 12 + 11 * k))
+                                            : Slot{});
     }
-    return events;
+    return slots;
 }
 
-void testProtocol() {
+// Where the time order of the valid records breaks, going round the ring from slot 0 back
+// to slot 0: a ring written newest-over-oldest breaks exactly once, right after the newest.
+std::vector<std::size_t> ringBreaks(const std::vector<Slot>& slots) {
+    std::vector<std::size_t> valid, breaks;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].kind == SlotKind::Valid) valid.push_back(i);
+    for (std::size_t n = 0; n < valid.size() && valid.size() > 1; ++n) {
+        const std::size_t a = valid[n], b = valid[(n + 1) % valid.size()];
+        if (slots[b].key < slots[a].key) breaks.push_back(a);
+    }
+    return breaks;
+}
+
+sim::Device::ConfigRecord configWith(std::initializer_list<std::pair<std::size_t, std::uint8_t>> bytes) {
+    sim::Device::ConfigRecord c = sim::Device::builtInConfig();
+    for (const auto& [at, value] : bytes) c[at] = value;
+    return c;
+}
+
+void testProtocolPages() {
     sim::Device d(quietOptions(), kT0);
-    int empty = 0;
-    const std::vector<Event> history = readProtocol(d, kT0, empty);
-    CHECK(empty > 0 && !history.empty());
-    CHECK_EQ(history.size() + empty, 40);
-    const std::int64_t start = sim::toSeconds(sim::CivilTime{2026, 2, 1, 9, 5, 7}) * 16;
-    bool sameSecondPair = false, tripFlag = false, selfStartFlag = false, unordered = false;
-    for (std::size_t i = 0; i < history.size(); ++i) {
-        CHECK(history[i].when < start);
-        for (std::size_t j = 0; j < i; ++j) {
-            CHECK(history[i].when != history[j].when);  // same second: the intra-second count differs
-            if (history[i].when / 16 == history[j].when / 16) sameSecondPair = true;
+    const auto& slots = d.events();
+    for (std::uint8_t page : {0, 1}) {
+        const Bytes p = ask(d, 6, {page}, kT0);
+        CHECK_EQ(p.size(), 221);
+        CHECK_EQ(p.empty() ? -1 : p[0], page);
+        bool same = p.size() == 221;
+        for (std::size_t k = 0; same && k < 20; ++k)
+            same = std::equal(slots[page * 20u + k].begin(), slots[page * 20u + k].end(), p.begin() + 1 + 11 * k);
+        if (!same) {
+            ++gFailures;
+            std::fprintf(stderr, "page %u does not carry slots %u..%u\n", page, page * 20u, page * 20u + 19);
         }
-        if (i > 0 && history[i].when < history[i - 1].when) unordered = true;
-        tripFlag = tripFlag || (history[i].raw[0] & 1);
-        selfStartFlag = selfStartFlag || (history[i].raw[0] & 2);
-        CHECK(frame::be16(&history[i].raw[2]) > 100);
     }
-    CHECK(sameSecondPair);
-    CHECK(tripFlag && selfStartFlag);
-    CHECK(unordered);  // the ring does not start at slot 0
-
-    // A static device records nothing new; a cycling one records its changes with their time.
-    readProtocol(d, kT0 + 100 * kSec, empty);
-    CHECK_EQ(empty + history.size(), 40);
-    sim::Device cycling(quietOptions(sim::Scenario::Cycle), kT0);
-    const std::vector<Event> later = readProtocol(cycling, kT0 + 20 * kSec, empty);
-    CHECK(later.size() > history.size());
-    int fresh = 0;
-    for (const Event& e : later) fresh += e.when >= start;
-    CHECK_EQ(fresh, static_cast<int>(later.size() - history.size()));
-
-    // Pages past the end hold empty records.
-    const Bytes p5 = ask(d, 6, {5}, kT0);
-    CHECK(p5.size() == 221 && p5[0] == 5 && Bytes(p5.begin() + 1, p5.end()) == Bytes(220, 0));
+    // The device has no further pages: the number comes back with 20 empty records.
+    for (std::uint8_t page : {2, 5, 255}) {
+        const Bytes p = ask(d, 6, {page}, kT0);
+        CHECK(p.size() == 221 && p[0] == page && Bytes(p.begin() + 1, p.end()) == Bytes(220, 0));
+    }
+    // A page request carries exactly one data byte.
+    CHECK(!d.answer(frame::buildFrame(600, 6, {}), kT0));
+    CHECK(!d.answer(frame::buildFrame(600, 6, {0, 1}), kT0));
 }
 
+// What a device holds at power-up: events of its earlier life in ring order (so not in time
+// order by slot), never-written slots, erased memory and a torn record; flags that agree with
+// each other and with the configuration.
+void testProtocolHistory() {
+    struct Case {
+        const char* name;
+        sim::Device::ConfigRecord config;
+        std::uint8_t inputsInUse;
+    };
+    const Case cases[] = {
+        {"built-in, inputs 1-3", sim::Device::builtInConfig(), 0x07},
+        {"inputs 2 and 4 (ГАО, ТРЗ)", configWith({{5, 0x2A}, {32, 0xC8}}), 0x0A},
+    };
+    for (const Case& c : cases) {
+        sim::DeviceOptions o = quietOptions();
+        o.config = c.config;
+        sim::Device d(o, kT0);
+        const std::vector<Slot> slots = readProtocol(d, kT0);
+        if (slots.size() != 40) return;
+        const std::int64_t start = sim::toSeconds(o.start);
+        int valid = 0, empty = 0, erased = 0, torn = 0, other = 0;
+        for (const Slot& s : slots) {
+            if (s.kind == SlotKind::Valid) ++valid;
+            else if (s.kind == SlotKind::Empty) ++empty;
+            else if (s.raw == Bytes(11, 0xFF)) ++erased;
+            else if (s.raw[9] == 0 && s.raw[10] == 0 && sim::fromBcd(s.raw[8], 0x3F) >= 1 && s.raw[7] != 0) ++torn;
+            else ++other;
+        }
+        bool ok = valid >= 20 && empty >= 5 && erased == 1 && torn == 1 && other == 0;
+
+        // Ring order: one break, not at the end of page 1, so the slots are not in time order.
+        const std::vector<std::size_t> breaks = ringBreaks(slots);
+        ok = ok && breaks.size() == 1 && breaks[0] != 39;
+
+        // Going round the ring from the oldest: all before power-up, every key different;
+        // events of the same second counted 0, 1, ...
+        std::uint8_t inputsSeen = 0;
+        bool sameSecond = false, trip = false, selfStart = false;
+        const std::int64_t* previous = nullptr;
+        for (std::size_t n = 1; ok && n <= 40; ++n) {
+            const Slot& s = slots[(breaks[0] + n) % 40];
+            if (s.kind != SlotKind::Valid) continue;
+            const std::uint8_t b0 = s.raw[0], b1 = s.raw[1];
+            const int volts = be16(s.raw, 2);
+            ok = ok && secondOf(s) < start && (s.raw[4] & 0xF0) == 0 && (b0 & 0xFC) == 0;
+            if (previous && *previous / 16 == secondOf(s)) {
+                ok = ok && countOf(s) == *previous % 16 + 1;
+                sameSecond = true;
+            } else {
+                ok = ok && countOf(s) == 0;
+            }
+            previous = &s.key;
+            // Voltage flags from the voltage: normal from 205 V, critical below 170 V.
+            ok = ok && volts > 100 && bool(b1 & 0x40) == (volts >= 205) && bool(b1 & 0x80) == (volts < 170);
+            // A trip leaves the motor stopped, a self-start running.
+            if (b0 & 1) ok = ok && !(b1 & 0x10);
+            if (b0 & 2) ok = ok && (b1 & 0x10);
+            trip = trip || (b0 & 1);
+            selfStart = selfStart || (b0 & 2);
+            inputsSeen |= b1 & 0x0F;
+        }
+        ok = ok && sameSecond && trip && selfStart && inputsSeen == c.inputsInUse;
+        if (!ok) {
+            ++gFailures;
+            std::fprintf(stderr, "protocol at power-up (%s): %d valid, %d empty, %d erased, %d torn, %d other, "
+                                 "inputs seen %02X\n", c.name, valid, empty, erased, torn, other, inputsSeen);
+            for (const Slot& s : slots) std::fprintf(stderr, "  %s\n", hex(s.raw).c_str());
+        }
+    }
+}
+
+// The cycle's changes go into the protocol with the device clock's time, in the slots after
+// the newest one, only those the configuration asks to record (motor starts and stops always);
+// nothing else in the protocol changes.
+void testEventsFollowChanges() {
+    struct Expected {
+        int at;  // seconds after power-up
+        std::uint8_t byte0, byte1;
+        int volts;
+        int count;
+    };
+    const std::vector<Expected> everything = {
+        {3, 0, 0x70, 221, 0},  {11, 0, 0x71, 221, 0}, {11, 1, 0x61, 221, 1}, {15, 0, 0x60, 221, 0},
+        {17, 0, 0x40, 221, 0}, {19, 0, 0x60, 221, 0}, {21, 0, 0x70, 221, 0}, {25, 0, 0x30, 195, 0},
+        {27, 0, 0xB0, 160, 0}, {27, 1, 0xA0, 160, 1}, {29, 0, 0x60, 221, 0}, {32, 2, 0x70, 221, 0},
+        {34, 0, 0x72, 221, 0}, {34, 1, 0x62, 221, 1}, {36, 0, 0x60, 221, 0}, {39, 0, 0x70, 221, 0},
+    };
+    const Bytes newYearsEve = {0x20, 0x58, 0x59, 0x23, 0x04, 0x31, 0x12, 0x31, 0};  // 31.12.31 23:59:58
+    struct Case {
+        const char* name;
+        sim::Device::ConfigRecord config;
+        Bytes clockSet;  // clock-set request at power-up, or none
+        sim::CivilTime clock;  // the device clock at power-up
+        std::vector<Expected> events;
+    };
+    const sim::CivilTime powerUp = quietOptions().start;
+    const Case cases[] = {
+        {"every change", sim::Device::builtInConfig(), {}, powerUp, everything},
+        {"clock set to new year's eve", sim::Device::builtInConfig(), newYearsEve,
+         sim::CivilTime{2031, 12, 31, 23, 59, 58}, everything},
+        {"nothing chosen", configWith({{3, 0}, {4, 0}}), {}, powerUp,
+         {{3, 0, 0x70, 221, 0}, {11, 1, 0x61, 221, 0}, {21, 0, 0x70, 221, 0}, {27, 1, 0xA0, 160, 0},
+          {32, 2, 0x70, 221, 0}, {34, 1, 0x62, 221, 0}, {39, 0, 0x70, 221, 0}}},
+        {"normal voltage running, input 1 stopped", configWith({{3, 0x40}, {4, 0x01}}), {}, powerUp,
+         {{3, 0, 0x70, 221, 0}, {11, 1, 0x61, 221, 0}, {15, 0, 0x60, 221, 0}, {21, 0, 0x70, 221, 0},
+          {25, 0, 0x30, 195, 0}, {27, 1, 0xA0, 160, 0}, {32, 2, 0x70, 221, 0}, {34, 1, 0x62, 221, 0},
+          {39, 0, 0x70, 221, 0}}},
+    };
+    for (const Case& c : cases) {
+        sim::DeviceOptions o = quietOptions(sim::Scenario::Cycle);
+        o.config = c.config;
+        sim::Device d(o, kT0);
+        if (!c.clockSet.empty()) ask(d, 4, c.clockSet, kT0);
+        const std::vector<Slot> before = readProtocol(d, kT0);
+        const std::vector<std::size_t> breaks = ringBreaks(before);
+        if (before.size() != 40 || breaks.size() != 1) {
+            ++gFailures;
+            std::fprintf(stderr, "events case '%s': protocol at power-up not a ring\n", c.name);
+            continue;
+        }
+        const std::vector<Slot> after = readProtocol(d, kT0 + 40 * kSec + kSec / 2);
+        if (after.size() != 40) continue;
+        bool ok = true;
+        const std::int64_t clock0 = sim::toSeconds(c.clock);
+        for (std::size_t i = 0; ok && i < c.events.size(); ++i) {
+            const Expected& e = c.events[i];
+            const Slot& s = after[(breaks[0] + 1 + i) % 40];
+            ok = s.kind == SlotKind::Valid && secondOf(s) == clock0 + e.at && countOf(s) == e.count &&
+                 s.raw[0] == e.byte0 && s.raw[1] == e.byte1 && be16(s.raw, 2) == e.volts;
+            if (!ok) std::fprintf(stderr, "events case '%s': event %zu (at %d s) is %s\n", c.name, i, e.at,
+                                  hex(s.raw).c_str());
+        }
+        // Every other slot as it was.
+        for (std::size_t k = c.events.size(); ok && k < 40; ++k) {
+            const std::size_t slot = (breaks[0] + 1 + k) % 40;
+            ok = after[slot].raw == before[slot].raw;
+            if (!ok) std::fprintf(stderr, "events case '%s': slot %zu changed\n", c.name, slot);
+        }
+        if (!ok) ++gFailures;
+    }
+}
+
+// Once the cycle has written more than 40 events, every slot holds one of them and the ring
+// still breaks only once, after the newest: each event replaced the oldest.
+void testProtocolWrapsRound() {
+    sim::Device d(quietOptions(sim::Scenario::Cycle), kT0);
+    const std::int64_t start = sim::toSeconds(quietOptions().start);
+    for (int at : {150, 200, 251, 307, 400}) {
+        const std::vector<Slot> slots = readProtocol(d, kT0 + at * kSec);
+        bool ok = slots.size() == 40 && ringBreaks(slots).size() == 1;
+        for (const Slot& s : slots) ok = ok && s.kind == SlotKind::Valid && secondOf(s) >= start + at - 200;
+        for (const Slot& s : slots) ok = ok && secondOf(s) <= start + at;
+        if (!ok) {
+            ++gFailures;
+            std::fprintf(stderr, "protocol after %d s of cycling:\n", at);
+            for (const Slot& s : slots) std::fprintf(stderr, "  %s\n", hex(s.raw).c_str());
+        }
+    }
+}
+
+// Request 8 zeroes the record and starts the accounting at the device clock, whatever the
+// motor is doing; from then on time and starts count from zero, in the record and in the
+// status alike.
 void testOperatingRecordReset() {
-    sim::Device d(quietOptions(), kT0);
-    const Bytes before = ask(d, 7, {}, kT0);
-    CHECK(be32(before, 0) > 0);
-    const Bytes r = ask(d, 8, {}, kT0 + 65 * kSec);
-    CHECK_EQ(r.size(), 13);
-    CHECK_EQ(be32(r, 0), 0);
-    CHECK_EQ(be16(r, 4), 0);
-    CHECK_EQ(r[6], 0);
-    // The accounting now starts at the device clock: 09:06:12 01.02.26.
-    const Bytes start = {0x12, 0x06, 0x09, 0x01, 0x02, 0x26};
-    CHECK(Bytes(r.begin() + 7, r.end()) == start);
-    const Bytes s = status(d, kT0 + 66 * kSec);
-    CHECK_EQ(be32(s, 25), 0);
-    CHECK_EQ(be16(s, 29), 0);
-    CHECK_EQ(s[31], 0);
-    CHECK(ask(d, 7, {}, kT0 + 70 * kSec) == r);
+    struct Check {
+        double at;  // seconds after power-up
+        std::uint32_t seconds;
+        int starts, selfStarts;
+    };
+    struct Case {
+        const char* name;
+        sim::Scenario scenario;
+        Bytes clockSet;   // clock-set request at power-up, or none
+        int resetAt;      // seconds after power-up
+        Bytes start;      // accounting start in the answer: s, m, h, day, month, year
+        std::vector<Check> checks;
+    };
+    const Case cases[] = {
+        {"motor standing", sim::Scenario::Static, {}, 65, {0x12, 0x06, 0x09, 0x01, 0x02, 0x26}, {{70, 0, 0, 0}}},
+        // Running since 3 s: 5..11, 21..27, 32..34 s.
+        {"motor running", sim::Scenario::Cycle, {}, 5, {0x12, 0x05, 0x09, 0x01, 0x02, 0x26},
+         {{10.5, 5, 0, 0}, {22, 7, 1, 0}, {33.5, 13, 2, 1}, {41, 16, 3, 1}}},
+        // A stopped clock gives its reading, without the stop bit.
+        {"clock stopped", sim::Scenario::Cycle, {0x20, 0x80, 0x30, 0x12, 0x02, 0x15, 0x06, 0x26, 0}, 20,
+         {0x00, 0x30, 0x12, 0x15, 0x06, 0x26}, {{22, 1, 1, 0}}},
+    };
+    for (const Case& c : cases) {
+        sim::Device d(quietOptions(c.scenario), kT0);
+        if (!c.clockSet.empty()) ask(d, 4, c.clockSet, kT0);
+        const Bytes before = ask(d, 7, {}, kT0 + c.resetAt * kSec);
+        CHECK(be32(before, 0) > 0 && be16(before, 4) > 0 && before[6] > 0);
+        const Bytes r = ask(d, 8, {}, kT0 + c.resetAt * kSec);
+        bool ok = r.size() == 13 && be32(r, 0) == 0 && be16(r, 4) == 0 && r[6] == 0 &&
+                  Bytes(r.begin() + 7, r.end()) == c.start;
+        ok = ok && ask(d, 7, {}, kT0 + c.resetAt * kSec) == r;
+        for (const Check& k : c.checks) {
+            const std::int64_t now = kT0 + static_cast<std::int64_t>(k.at * kSec);
+            const Bytes rec = ask(d, 7, {}, now);
+            const Bytes s = status(d, now);
+            ok = ok && rec.size() == 13 && be32(rec, 0) == k.seconds && be16(rec, 4) == k.starts &&
+                 rec[6] == k.selfStarts && Bytes(rec.begin() + 7, rec.end()) == c.start;
+            ok = ok && s.size() == 34 && be32(s, 25) == k.seconds && be16(s, 29) == k.starts && s[31] == k.selfStarts;
+            if (!ok) {
+                std::fprintf(stderr, "reset case '%s' at %.1f s: record %s status %s\n", c.name, k.at,
+                             hex(rec).c_str(), hex(s).c_str());
+                break;
+            }
+        }
+        if (!ok) ++gFailures;
+    }
 }
 
 // The scripted cycle, seen through the status: starts, trips, contact, voltage, self-start.
+// The operating-time record counts along with the status counters.
 void testCycleScenario() {
     sim::Device d(quietOptions(sim::Scenario::Cycle), kT0);
     const Bytes first = status(d, kT0 + kSec);
@@ -937,13 +1152,16 @@ void testCycleScenario() {
         {41, 0x70, 221, 4, 1, 18},
     };
     for (const Case& c : cases) {
-        const Bytes s = status(d, kT0 + static_cast<std::int64_t>(c.at * kSec));
+        const std::int64_t now = kT0 + static_cast<std::int64_t>(c.at * kSec);
+        const Bytes s = status(d, now);
+        const Bytes r = ask(d, 7, {}, now);
         const bool ok = s.size() == 34 && s[1] == c.flags && be16(s, 2) == c.volts &&
                         be16(s, 29) == starts0 + c.startsAdded && s[31] == self0 + c.selfStartsAdded &&
-                        be32(s, 25) == op0 + c.operatingAdded;
+                        be32(s, 25) == op0 + c.operatingAdded && r.size() == 13 && be32(r, 0) == be32(s, 25) &&
+                        be16(r, 4) == be16(s, 29) && r[6] == s[31];
         if (!ok) {
             ++gFailures;
-            std::fprintf(stderr, "cycle at %.0f s: status %s\n", c.at, hex(s).c_str());
+            std::fprintf(stderr, "cycle at %.0f s: status %s record %s\n", c.at, hex(s).c_str(), hex(r).c_str());
         }
     }
 }
@@ -1080,7 +1298,10 @@ int main() {
     testSimulatorKeepsConfig();
     testSimulatorRefusesToStart();
     testCalibrationSamples();
-    testProtocol();
+    testProtocolPages();
+    testProtocolHistory();
+    testEventsFollowChanges();
+    testProtocolWrapsRound();
     testOperatingRecordReset();
     testCycleScenario();
     testRandomScenario();

@@ -14,6 +14,8 @@
 #include <cmath>
 
 #include "config/ConfigModule.h"
+#include "frameworks/widgets/StringGrid.h"
+#include "records/RecordsModule.h"
 #include "frameworks/widgets/Controls.h"
 #include "simulator/CalibrationGains.h"
 #include "support/Pty.h"
@@ -50,6 +52,7 @@ private slots:
     void fullOutputBufferEndsTheOperationWithABox();
     void configurationWrittenAndReadBack();
     void calibrationAgainstTheReference();
+    void protocolRecordAndReportFromTheSimulator();
 };
 
 void TestEndToEnd::presenceCheckIsAcknowledged() {
@@ -263,6 +266,47 @@ void TestEndToEnd::calibrationAgainstTheReference() {
     QStringList shown{ui.st_kup->text()};
     for (QLineEdit* k : ui.st_ku) shown << k->text();
     QCOMPARE(shown, expected);  // read back from the device
+}
+
+void TestEndToEnd::protocolRecordAndReportFromTheSimulator() {
+    SimWindow w;
+    QVERIFY(w.sim.started());
+    w.child<QPushButton>("btn_read_konf")->click();
+    QTRY_COMPARE(w.dialogs.boxes.size(), 1);
+    w.form->pages()->setCurrentWidget(w.form->protocolPage());
+    QCOMPARE(w.form->pages()->currentWidget(), w.form->protocolPage());
+
+    const records::PageWidgets& ui = w.form->records().widgets();
+    ui.Button1->click();
+    QTRY_COMPARE(w.dialogs.boxes.size(), 2);
+    QCOMPARE(w.dialogs.texts().last(), QStringLiteral("Протокол считан!"));
+    const int n = w.form->records().eventRows();
+    QVERIFY2(n > 5 && n < 40, qPrintable(QString::number(n)));  // the simulator keeps some empty and broken slots
+    // Oldest first.
+    records::EventKey previous;
+    for (int r = 1; r <= n; ++r) {
+        records::EventKey key;
+        QVERIFY(records::readEventKey(ui.StGr_prot->cell(1, r), QDate::currentDate().year(), &key));
+        QVERIFY2(r == 1 || previous.when <= key.when, qPrintable(ui.StGr_prot->cell(1, r)));
+        previous = key;
+    }
+    ui.Button7->click();
+    QTRY_COMPARE(w.dialogs.boxes.size(), 3);
+    QCOMPARE(w.dialogs.texts().last(), QStringLiteral("Учетная запись считана!"));
+    QVERIFY(ui.st_tdv->text().contains(QLatin1Char(':')));
+
+    // The whole chain and a report, into a copy of the template.
+    QTemporaryDir dir;
+    const QString templ = dir.filePath(QStringLiteral("prottirma2.doc"));
+    QVERIFY(QFile::copy(TForm1::dataPath(QStringLiteral("docs-tirma/prottirma2.doc")), templ));
+    w.form->records().templatePath = templ;
+    const QString chosen = dir.filePath(QStringLiteral("report.doc"));
+    w.dialogs.fileNames = {chosen};
+    ui.btn_save_prot->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.boxes.size(), 4, 10000);
+    QCOMPARE(w.dialogs.texts().last(), QStringLiteral("Протокол сохранен !"));
+    QVERIFY(QFileInfo(chosen).size() > 1000);
+    QCOMPARE(w.form->state().ExchangeState, devlink::kStateIdle);
 }
 
 QTEST_MAIN(TestEndToEnd)
