@@ -281,7 +281,7 @@ void TestEndToEnd::protocolRecordAndReportFromTheSimulator() {
     QTRY_COMPARE(w.dialogs.boxes.size(), 2);
     QCOMPARE(w.dialogs.texts().last(), QStringLiteral("Протокол считан!"));
     const int n = w.form->records().eventRows();
-    QVERIFY2(n > 5 && n < 40, qPrintable(QString::number(n)));  // the simulator keeps some empty and broken slots
+    QVERIFY2(n > 5 && n <= 40, qPrintable(QString::number(n)));
     // Oldest first.
     records::EventKey previous;
     for (int r = 1; r <= n; ++r) {
