@@ -117,6 +117,7 @@ private slots:
     void reportDocument_data();
     void reportDocument();
     void reportTemplateDamaged();
+    void workingCopyWhereTheTemplateFolderIsReadOnly();
     void eventsCopiedAndSavedForASpreadsheet();
     void eventsFileThatCannotBeWritten();
 };
@@ -403,6 +404,29 @@ void TestProtocol::reportTemplateDamaged() {
     QCOMPARE(p.dialogs.boxes[0].icon, dialogs::Icon::Error);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("report.doc"))));
     QVERIFY(p.dialogs.proposedNames.isEmpty());
+}
+
+void TestProtocol::workingCopyWhereTheTemplateFolderIsReadOnly() {
+    // An installed program: the template's folder cannot be written. A folder without write
+    // permission stands for it, or, for root (who may write anyway), a read-only file system.
+    QTemporaryDir locked;
+    QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::ExeOwner);
+    QString readOnly;
+    for (const QString& folder : {locked.path(), QStringLiteral("/proc/sys")})
+        if (QFileInfo(folder).isDir() && !QFileInfo(folder).isWritable()) {
+            readOnly = folder;
+            break;
+        }
+    if (readOnly.isEmpty()) QSKIP("no read-only folder to stand for an installed program");
+    QTemporaryDir cache;
+    Page p;
+    p.records().templatePath = readOnly + QStringLiteral("/prottirma2.doc");
+    p.records().fallbackFolder = cache.filePath(QStringLiteral("tirma2"));
+    QCOMPARE(p.records().workingCopyPath(), cache.filePath(QStringLiteral("tirma2/temp.doc")));
+    QVERIFY(QFileInfo(cache.filePath(QStringLiteral("tirma2"))).isDir());
+    QTemporaryDir writable;
+    p.records().templatePath = writable.filePath(QStringLiteral("prottirma2.doc"));
+    QCOMPARE(p.records().workingCopyPath(), writable.filePath(QStringLiteral("temp.doc")));
 }
 
 void TestProtocol::eventsCopiedAndSavedForASpreadsheet() {
