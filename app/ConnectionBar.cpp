@@ -31,6 +31,7 @@ ConnectionBar::ConnectionBar(DeviceContext& context, QWidget* page) : ctx_(conte
     context.on(w_.cb_spgl, &QComboBox::activated, this, [this] { cb_spglChange(); });
     context.on(w_.frm1_zn, &SpinEdit::editTextChanged, this, [this] { frm1_znChange(); });
     connect(&context.port(), &devlink::Port::portLost, this, [this](const QString& name) { onPortLost(name); });
+    context.setPortSpeed(this);
 }
 
 void ConnectionBar::OpenPort() {
@@ -56,6 +57,10 @@ void ConnectionBar::OpenPort() {
 
 void ConnectionBar::presetSpeed() { w_.cb_spgl->setCurrentIndex(6); }
 
+int ConnectionBar::code() const { return w_.cb_spgl->currentIndex(); }
+
+void ConnectionBar::select(int code) { w_.cb_spgl->setCurrentIndex(code); }
+
 void ConnectionBar::cmbPortsChange() {
     ctx_.poll().stopCaption();
     devlink::Port& port = ctx_.port();
@@ -78,7 +83,7 @@ void ConnectionBar::uspeed() {
     const int i = w_.cb_spgl->currentIndex();
     if (i < 0 || i >= frame::kSpeedCount) return;
     ctx_.port().setBaudRate(frame::kSpeeds[i]);
-    ctx_.poll().setWatchdogInterval(kPollIntervals[i]);
+    ctx_.poll().setWatchdogInterval(frame::kPollIntervalsMs[i]);
 }
 
 void ConnectionBar::comspeed() {

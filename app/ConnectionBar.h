@@ -7,17 +7,15 @@
 
 #include "link/FrameCodec.h"
 
-class DeviceContext;
 class QComboBox;
 class QWidget;
 class SpinEdit;
 
-class ConnectionBar : public QObject {
+#include "app/DeviceContext.h"
+
+class ConnectionBar : public QObject, public PortSpeed {
     Q_OBJECT
 public:
-    // Poll watchdog interval by speed code.
-    static constexpr int kPollIntervals[frame::kSpeedCount] = {2000, 1200, 800, 500, 300, 300,
-                                                               300,  300,  300, 300, 300};
 
     struct Widgets {
         SpinEdit* frm1_zn = nullptr;
@@ -34,9 +32,11 @@ public:
     void cmbPortsChange();
     void cb_spglChange();
     // Line speed and poll interval of the selected speed.
-    void uspeed();
+    void uspeed() override;
     // Only the line speed of the selected speed.
-    void comspeed();
+    void comspeed() override;
+    int code() const override;
+    void select(int code) override;
     void frm1_znChange();
     void onPortLost(const QString& portName);
 

@@ -14,6 +14,14 @@ public:
     QPushButton* button() const override { return nullptr; }
 };
 
+class NoPortSpeed final : public PortSpeed {
+public:
+    int code() const override { return -1; }
+    void select(int) override {}
+    void uspeed() override {}
+    void comspeed() override {}
+};
+
 }  // namespace
 
 DeviceContext::DeviceContext(devlink::Port& port, devlink::LinkState& state, devlink::Exchange& exchange,
@@ -50,4 +58,9 @@ void DeviceContext::deviceNumberChanged() {
 PollControl& DeviceContext::poll() const {
     static NoPoll none;
     return poll_ ? *poll_ : none;
+}
+
+PortSpeed& DeviceContext::portSpeed() const {
+    static NoPortSpeed none;
+    return portSpeed_ ? *portSpeed_ : none;
 }

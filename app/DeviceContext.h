@@ -36,6 +36,20 @@ public:
     virtual QPushButton* button() const = 0;
 };
 
+// The PC's line speed as the other features see it: the list cb_spgl and the port.
+class PortSpeed {
+public:
+    virtual ~PortSpeed() = default;
+    // The speed code selected in the list (-1 when none).
+    virtual int code() const = 0;
+    // Selects a code in the list; nothing else happens (no speed change of the list's own).
+    virtual void select(int code) = 0;
+    // The selected code's line speed and poll watchdog interval.
+    virtual void uspeed() = 0;
+    // Only the selected code's line speed.
+    virtual void comspeed() = 0;
+};
+
 class DeviceContext : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +84,8 @@ public:
 
     void setPoll(PollControl* poll) { poll_ = poll; }
     PollControl& poll() const;
+    void setPortSpeed(PortSpeed* speed) { portSpeed_ = speed; }
+    PortSpeed& portSpeed() const;
 
 signals:
     // Emitted by disabled().
@@ -87,4 +103,5 @@ private:
     bool ConfigLoaded = false;
     QList<QPointer<QPushButton>> deviceButtons_;
     PollControl* poll_ = nullptr;
+    PortSpeed* portSpeed_ = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "app/TForm1.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "link/SerialChannel.h"
-#include "setup/ProgressWindow.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -21,10 +20,9 @@ int main(int argc, char* argv[]) {
     dialogs::QtDialogs dialogs;
     devlink::SerialChannel cp1;
     cp1.setObjectName(QStringLiteral("cp1"));
+    // The main window, with its two progress windows TForm2 and TForm3 (the speed tools').
     TForm1 form1(cp1, dialogs);
     dialogs.setParent(&form1);
     form1.show();
-    TForm2 form2(&form1);
-    TForm3 form3(&form1);
     return app.exec();
 }

@@ -56,5 +56,7 @@ int fixedRequestLength(std::uint8_t code);
 constexpr int kSpeedCount = 11;
 constexpr std::int32_t kSpeeds[kSpeedCount] = {300,   600,   1200,  2400,  4800,  9600,
                                                14400, 19200, 38400, 57600, 115200};
+// The poll watchdog's interval that goes with each speed, ms.
+constexpr int kPollIntervalsMs[kSpeedCount] = {2000, 1200, 800, 500, 300, 300, 300, 300, 300, 300, 300};
 
 }  // namespace frame

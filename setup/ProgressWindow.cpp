@@ -28,6 +28,7 @@ ProgressWindow::ProgressWindow(const QString& objectName, const QString& caption
     layout->addWidget(Gauge1);
     layout->addWidget(Button2, 0, Qt::AlignHCenter);
 
+    Timer1.setParent(this);
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(timerMs);
 
