@@ -40,7 +40,6 @@ ConfigLoad loadOrCreateConfig(const std::string& path, const ConfigRecord& fallb
             return ConfigLoad::Failed;
         }
         record = fallback;
-        record[0] = 0;
         if (!saveConfig(path, record, error)) return ConfigLoad::Failed;
         return ConfigLoad::Created;
     }
@@ -91,10 +90,8 @@ bool saveConfig(const std::string& path, const ConfigRecord& record, std::string
         error = describe(path, "cannot create a temporary file beside it");
         return false;
     }
-    ConfigRecord data = record;
-    data[0] = 0;
     // mkostemp makes the file 0600; a settings file is readable like any other.
-    bool ok = fchmod(fd, 0644) == 0 && writeAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+    bool ok = fchmod(fd, 0644) == 0 && writeAll(fd, record.data(), record.size()) && fsync(fd) == 0;
     if (!ok) error = describe(path, "cannot write it");
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -106,6 +103,23 @@ bool saveConfig(const std::string& path, const ConfigRecord& record, std::string
     }
     if (!ok) unlink(temp.c_str());
     return ok;
+}
+
+std::int32_t powerUpSpeed(const ConfigRecord& record, std::int32_t commandLineBaud, bool given) {
+    if (given || record[0] >= frame::kSpeedCount) return commandLineBaud;
+    return frame::kSpeeds[record[0]];
+}
+
+ConfigLoad loadDeviceConfig(const std::string& path, bool baudGiven, DeviceOptions& device, std::string& error) {
+    ConfigRecord fallback = Device::builtInConfig();
+    const int code = speedCode(device.baud);
+    if (code >= 0) fallback[0] = static_cast<std::uint8_t>(code);
+    ConfigRecord record{};
+    const ConfigLoad load = loadOrCreateConfig(path, fallback, record, error);
+    if (load == ConfigLoad::Failed) return load;
+    device.baud = powerUpSpeed(record, device.baud, baudGiven);
+    device.config = record;
+    return load;
 }
 
 }  // namespace sim

@@ -35,12 +35,6 @@ constexpr std::int64_t kInitialOperatingSeconds = 5'483'012;
 constexpr std::uint16_t kInitialMotorStarts = 1287;
 constexpr std::uint8_t kInitialSelfStarts = 14;
 
-int speedIndex(std::int32_t baud) {
-    for (int i = 0; i < frame::kSpeedCount; ++i)
-        if (frame::kSpeeds[i] == baud) return i;
-    return -1;
-}
-
 CivilTime dayOffset(const CivilTime& start, int daysBack, int h, int m, int s) {
     CivilTime t = fromSeconds(toSeconds(start) - std::int64_t(daysBack) * 86400);
     t.hour = h;
@@ -55,9 +49,15 @@ CivilTime secondsBefore(const CivilTime& start, std::int64_t seconds) {
 
 }  // namespace
 
+int speedCode(std::int32_t baud) {
+    for (int i = 0; i < frame::kSpeedCount; ++i)
+        if (frame::kSpeeds[i] == baud) return i;
+    return -1;
+}
+
 Device::Device(const DeviceOptions& options, std::int64_t nowUs)
     : number_(options.number),
-      baud_(speedIndex(options.baud) >= 0 ? options.baud : 14400),
+      baud_(speedCode(options.baud) >= 0 ? options.baud : kPowerUpBaud),
       scenario_(options.scenario),
       noise_(options.noise),
       referenceVolts_(std::clamp(options.referenceVolts, 1, kMaxReferenceVolts)),
@@ -69,7 +69,7 @@ Device::Device(const DeviceOptions& options, std::int64_t nowUs)
       cycleBaseUs_(nowUs) {
     version_.resize(16, 0);
     config_ = options.config ? *options.config : builtInConfig();
-    config_[0] = 0;
+    config_[0] = static_cast<std::uint8_t>(speedCode(baud_));
 
     fillHistory(options.start);
 
@@ -90,6 +90,7 @@ Device::Device(const DeviceOptions& options, std::int64_t nowUs)
 
 Device::ConfigRecord Device::builtInConfig() {
     ConfigRecord c{};
+    c[0] = 6;               // speed code: 14400
     c[1] = 140;             // limit voltage of the control inputs
     c[2] = 0x87;            // inputs 1-3 inverted, self-start permitted
     c[3] = 0xE7;            // record inputs 1-3, contact and both voltage levels, motor on ...
@@ -189,7 +190,24 @@ std::uint8_t Device::inputBit(int k) const {
     return 0;
 }
 
+std::int32_t Device::listeningBaud(std::int64_t nowUs) const {
+    if (isOff(nowUs)) return 0;
+    if (nowUs < windowEndUs_) return kPowerUpBaud;
+    return baud_;
+}
+
+void Device::powerCycle(std::int64_t nowUs) {
+    offUntilUs_ = nowUs + kPowerOffUs;
+    windowEndUs_ = offUntilUs_ + kPowerUpWindowUs;
+}
+
+void Device::store() {
+    config_[0] = static_cast<std::uint8_t>(speedCode(baud_));
+    if (configWritten_) configWritten_(config_);
+}
+
 std::optional<frame::Bytes> Device::answer(const std::uint8_t* f, std::size_t size, std::int64_t nowUs) {
+    if (isOff(nowUs)) return std::nullopt;
     if (!frame::isWholeFrame(f, size) || frame::deviceOf(f) != number_) return std::nullopt;
     runUntil(nowUs);
     const std::uint8_t code = f[4];
@@ -202,9 +220,13 @@ std::optional<frame::Bytes> Device::answer(const std::uint8_t* f, std::size_t si
     case 0:
         if (n == 0) return reply(0, {});
         if (n == 1 && d[0] < frame::kSpeedCount) {
-            frame::Bytes r = reply(0, {});
+            // Stored first, then acknowledged at the speed it came at (the caller took that
+            // speed before the call); from then on the receiver is at the new speed, and a
+            // power-up window ends here.
             baud_ = frame::kSpeeds[d[0]];
-            return r;
+            windowEndUs_ = -1;
+            store();
+            return reply(0, {});
         }
         return std::nullopt;
     case 1:
@@ -213,9 +235,8 @@ std::optional<frame::Bytes> Device::answer(const std::uint8_t* f, std::size_t si
         if (d[0] == 4) return reply(1, calibrationSample());
         return std::nullopt;
     case 2: {
-        frame::Bytes rec(config_.begin(), config_.end());
-        rec[0] = static_cast<std::uint8_t>(speedIndex(baud_));
-        return reply(2, rec);
+        // Byte 0 is the stored speed's code, kept there by the constructor and store().
+        return reply(2, frame::Bytes(config_.begin(), config_.end()));
     }
     case 3:
         // Sub-command 0: the whole record but its byte 0; sub-command 1: the seven
@@ -228,7 +249,7 @@ std::optional<frame::Bytes> Device::answer(const std::uint8_t* f, std::size_t si
         } else {
             return std::nullopt;
         }
-        if (configWritten_) configWritten_(config_);
+        store();
         return reply(3, {d[0]});
     case 4:
         // Registers: calibration, seconds, minutes, hours, day of week, day, month, year, reserved.

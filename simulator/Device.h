@@ -28,7 +28,7 @@ enum class Scenario {
 
 struct DeviceOptions {
     std::uint16_t number = 600;
-    std::int32_t baud = 14400;       // speed the device listens at after power-up
+    std::int32_t baud = 14400;       // stored speed: the device listens at it from the start
     Scenario scenario = Scenario::Cycle;
     std::uint32_t seed = 1;
     bool noise = true;               // a little noise on voltages and channel readings
@@ -40,6 +40,16 @@ struct DeviceOptions {
 
 // Cycle scenario length; the script repeats with this period.
 constexpr std::int64_t kCyclePeriodUs = 36'000'000;
+
+// Power cycle (Device::powerCycle): the device is off, deaf and silent, for kPowerOffUs;
+// for kPowerUpWindowUs after it is back it listens at kPowerUpBaud, whatever its stored
+// speed, so a program that does not know that speed can set a new one there.
+constexpr std::int64_t kPowerOffUs = 500'000;
+constexpr std::int64_t kPowerUpWindowUs = 3'000'000;
+constexpr std::int32_t kPowerUpBaud = 14400;
+
+// Speed code 0..10 of a speed in baud, or -1 for a speed without one.
+int speedCode(std::int32_t baud);
 
 // Event protocol. 40 slots of 11 bytes, written as a ring: each new event goes into the slot
 // after the newest one, so once the ring is full it replaces the oldest and the slot order
@@ -61,6 +71,14 @@ constexpr std::int64_t kCyclePeriodUs = 36'000'000;
 // number is answered the same way with 20 all-zero records, as from slots that are not there,
 // so the program's handling of a page it did not expect can be tried.
 //
+// Line speed. The device keeps a stored speed (record byte 0 carries its code) and its
+// receiver listens at one speed at a time; bytes sent at any other speed are noise to it.
+// A speed-set (request 0 with one data byte, a speed code 0..10) is acknowledged at the
+// speed it was heard at; then the device stores the new speed and listens there. A probe
+// (request 0 without data) is acknowledged. A speed-set with a code above 10 gets no answer.
+// The simulator process starts as a device that has been on for a while: at its stored
+// speed, no power-up window. powerCycle() switches it off and on again (see kPowerOffUs).
+//
 // Operating-time record (requests 7 and 8, and status bytes 25..31 from the same counters):
 // seconds the motor has run, motor starts (self-starts included), self-starts, and the clock
 // reading at which the accounting began. Request 8 sets the counts to zero and the start to
@@ -75,27 +93,47 @@ public:
 
     Device(const DeviceOptions& options, std::int64_t nowUs);
 
-    // The configuration record a device comes with (byte 0 is 0).
+    // The configuration record a device comes with (byte 0: speed code 6, 14400 baud).
     static ConfigRecord builtInConfig();
 
-    // Called with the whole record after every accepted configuration or coefficient write,
-    // before the acknowledgement leaves answer(): the device stores, then confirms.
+    // Called with the whole record (byte 0 = the stored speed's code) after every accepted
+    // configuration or coefficient write and every speed-set, before the acknowledgement
+    // leaves answer(): the device stores, then confirms.
     using ConfigWritten = std::function<void(const ConfigRecord&)>;
     void onConfigWritten(ConfigWritten listener) { configWritten_ = std::move(listener); }
 
-    // Answer to one received frame, or nothing when the frame is not a valid request to
-    // this device. A speed-set is answered at the old speed; baud() reports the new one
-    // right after, so the caller must take the sending speed before the call.
+    // Answer to one frame the receiver took in, or nothing when the frame is not a valid
+    // request to this device or the device is off. A speed-set is answered at the speed it
+    // was heard at; listeningBaud() reports the new one right after, so the caller must take
+    // the sending speed before the call.
     std::optional<frame::Bytes> answer(const std::uint8_t* frame, std::size_t size, std::int64_t nowUs);
     std::optional<frame::Bytes> answer(const frame::Bytes& f, std::int64_t nowUs) {
         return answer(f.data(), f.size(), nowUs);
     }
+    // The same for a frame sent at `lineBaud`: nothing unless the device hears that speed.
+    std::optional<frame::Bytes> answerAt(std::int32_t lineBaud, const frame::Bytes& f, std::int64_t nowUs) {
+        if (!hears(lineBaud, nowUs)) return std::nullopt;
+        return answer(f.data(), f.size(), nowUs);
+    }
+
+    // The speed the receiver is at: the stored speed, kPowerUpBaud in the window after a
+    // power-up, 0 while the device is off.
+    std::int32_t listeningBaud(std::int64_t nowUs) const;
+    // Whether bytes sent at `lineBaud` reach the device as bytes rather than noise.
+    bool hears(std::int32_t lineBaud, std::int64_t nowUs) const {
+        return lineBaud > 0 && lineBaud == listeningBaud(nowUs);
+    }
+    // Supply off at `nowUs` and back kPowerOffUs later. Settings, clock, counters and the
+    // event protocol are kept; so is the scenario, which the simulator runs on regardless.
+    void powerCycle(std::int64_t nowUs);
+    bool isOff(std::int64_t nowUs) const { return nowUs < offUntilUs_; }
 
     // Runs the scenario (inputs, motor, voltage, events, counters) up to `nowUs`. answer()
     // does this itself; an idle caller may call it now and then to spread the work.
     void runUntil(std::int64_t nowUs);
 
     std::uint16_t number() const { return number_; }
+    // The stored speed: where the device listens outside a power-up window.
     std::int32_t baud() const { return baud_; }
     const ConfigRecord& config() const { return config_; }
     const std::array<EventSlot, kEventSlots>& events() const { return events_; }
@@ -129,8 +167,12 @@ private:
     frame::Bytes protocolPage(std::uint8_t page) const;
     frame::Bytes reply(std::uint8_t code, const frame::Bytes& data) const;
 
+    void store();
+
     std::uint16_t number_;
     std::int32_t baud_;
+    std::int64_t offUntilUs_ = -1;     // off before this time
+    std::int64_t windowEndUs_ = -1;    // listening at kPowerUpBaud before this time
     Scenario scenario_;
     bool noise_;
     int referenceVolts_;

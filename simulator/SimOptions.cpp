@@ -55,8 +55,9 @@ std::string usageText() {
            "\n"
            "  --com N            port number of the link comN, 1..256 (default 1)\n"
            "  --number D         device number, 0..65535 (default 600)\n"
-           "  --baud B           device speed at power-up: 300 600 1200 2400 4800 9600 14400\n"
-           "                     19200 38400 57600 115200 (default 14400)\n"
+           "  --baud B           stored speed of the device, where it listens from the start:\n"
+           "                     300 600 1200 2400 4800 9600 14400 19200 38400 57600 115200\n"
+           "                     (default 14400; with --config, the speed kept in FILE)\n"
            "  --delay MS         answer delay in milliseconds, 0..60000 (default 0)\n"
            "  --line-timing      pace the line at its speed, 10 bits a byte\n"
            "  --scenario NAME    static, cycle or random (default cycle)\n"
@@ -65,13 +66,26 @@ std::string usageText() {
            "  --version-text T   firmware version text, at most 16 characters\n"
            "  --config FILE      keep the configuration record in FILE (69 bytes): loaded at start,\n"
            "                     created with the built-in record when missing, saved after every\n"
-           "                     configuration or coefficient write\n"
+           "                     configuration or coefficient write and every speed-set. Byte 0\n"
+           "                     is the stored speed's code, 0..10 = 300..115200 baud: the device\n"
+           "                     starts at that speed unless --baud is given (a byte 0 above 10\n"
+           "                     is ignored)\n"
            "  --reference V      volts on every channel during calibration samples, 1..1000\n"
            "                     (default 220)\n"
            "  --fault F          drop | silent | corrupt | split | garbage | hangup-after=K\n"
            "                     (may be given more than once)\n"
            "  --stats            print request/answer counters and turnaround times on exit\n"
-           "  --help             this text\n";
+           "  --help             this text\n"
+           "\n"
+           "A speed-set is acknowledged at the speed it came at; the device then listens at the\n"
+           "new speed and keeps it. Requests sent at another speed than the device's are noise\n"
+           "to it.\n"
+           "Power cycle: SIGUSR1 (kill -USR1 PID) or the line \"power-cycle\" on standard input.\n"
+           "The device is then off for " + std::to_string(kPowerOffUs / 1000) +
+           " ms (hears nothing, answers nothing), listens at\n" + std::to_string(kPowerUpBaud) +
+           " baud for the next " + std::to_string(kPowerUpWindowUs / 1000) +
+           " ms, where a speed-set is taken as usual, and after\n"
+           "that at its stored speed. The pseudo-terminal stays open throughout.\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -127,6 +141,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 for (std::int32_t s : frame::kSpeeds) known = known || s == n;
             if (!known) return fail("--baud needs one of 300 600 1200 2400 4800 9600 14400 19200 38400 57600 115200");
             o.device.baud = static_cast<std::int32_t>(n);
+            o.baudGiven = true;
         } else if (name == "--delay") {
             if (!takeValue() || !parseInt(value, 0, 60000, n)) return fail("--delay needs milliseconds 0..60000");
             o.delayMs = static_cast<int>(n);

@@ -18,6 +18,7 @@ struct Faults {
 struct Options {
     int com = 1;
     DeviceOptions device;
+    bool baudGiven = false;  // --baud was on the command line: it wins over the stored speed
     std::string configPath;  // --config: file that keeps the configuration record; empty = none
     int delayMs = 0;
     bool lineTiming = false;

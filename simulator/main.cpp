@@ -27,17 +27,80 @@
 namespace {
 
 volatile sig_atomic_t gStop = 0;
-int gWakePipe[2] = {-1, -1};  // the signal handler writes here so a waiting poll() wakes up
+volatile sig_atomic_t gPowerCycle = 0;
+int gWakePipe[2] = {-1, -1};  // the signal handlers write here so a waiting poll() wakes up
 
-void onSignal(int) {
-    const int saved = errno;
-    gStop = 1;
+void wake() {
     if (gWakePipe[1] >= 0) {
         const char c = 1;
         (void)!write(gWakePipe[1], &c, 1);
     }
+}
+
+void onSignal(int) {
+    const int saved = errno;
+    gStop = 1;
+    wake();
     errno = saved;
 }
+
+void onPowerCycleSignal(int) {
+    const int saved = errno;
+    gPowerCycle = 1;
+    wake();
+    errno = saved;
+}
+
+// Commands typed on standard input, one per line: "power-cycle". Standard input may be a
+// terminal, a pipe that never carries anything, or at its end from the start (/dev/null, a
+// closed pipe): once it ends or fails it is left alone, so the loop never spins on it. On a
+// terminal it is read only while the simulator is in the foreground (a background job that
+// read would be stopped by the terminal).
+class CommandInput {
+public:
+    // The descriptor to wait on now, or -1.
+    int pollFd() const {
+        if (!open_) return -1;
+        if (tty_ && tcgetpgrp(STDIN_FILENO) != getpgrp()) return -1;
+        return STDIN_FILENO;
+    }
+
+    // Reads what is there; returns the complete commands.
+    std::vector<std::string> read() {
+        std::vector<std::string> commands;
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return commands;
+        if (n < 0 && errno == EIO && tty_) return commands;  // moved to the background meanwhile
+        if (n <= 0) {
+            open_ = false;
+            return commands;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buf[i];
+            if (c == '\n') {
+                if (!overlong_) {
+                    const auto first = line_.find_first_not_of(" \t\r");
+                    const auto last = line_.find_last_not_of(" \t\r");
+                    if (first != std::string::npos) commands.push_back(line_.substr(first, last - first + 1));
+                }
+                line_.clear();
+                overlong_ = false;
+            } else if (line_.size() < 200) {
+                line_ += c;
+            } else {
+                overlong_ = true;
+            }
+        }
+        return commands;
+    }
+
+private:
+    bool tty_ = isatty(STDIN_FILENO) == 1;
+    bool open_ = fcntl(STDIN_FILENO, F_GETFL) != -1;
+    std::string line_;
+    bool overlong_ = false;
+};
 
 std::int64_t nowUs() {
     timespec ts {};
@@ -107,7 +170,7 @@ class Simulator {
 public:
     Simulator(const sim::Options& options, int master, int slave)
         : o_(options), master_(master), slave_(slave), device_(options.device, nowUs()), junk_(options.device.seed) {
-        adjustStaleTime();
+        adjustStaleTime(device_.baud());
         if (!o_.configPath.empty()) {
             // Saved before the acknowledgement goes out. A failed save is reported and the
             // device goes on with the record in memory.
@@ -126,11 +189,13 @@ public:
     void drain() const;
 
 private:
+    void powerCycle();
     void handle(const sim::Request& request);
     void send(const frame::Bytes& bytes, std::int32_t baud, std::int64_t dueUs);
-    void adjustStaleTime() {
+    bool put(const std::uint8_t* data, std::size_t size, std::int32_t baud);
+    void adjustStaleTime(std::int32_t baud) {
         // A sender pacing its bytes at the line speed must not look like a broken frame.
-        assembler_.setStaleUs(std::max<std::int64_t>(100000, 50LL * 10000000 / device_.baud()));
+        if (baud > 0) assembler_.setStaleUs(std::max<std::int64_t>(100000, 50LL * 10000000 / baud));
     }
 
     sim::Options o_;
@@ -142,17 +207,21 @@ private:
     std::int64_t lastAnswerEndUs_ = -1;
     std::mt19937 junk_;
     bool hungUp_ = false;
+    CommandInput commands_;
 };
 
 int Simulator::run() {
     std::vector<std::uint8_t> buf(4096);
     std::vector<sim::Request> requests;
     while (!gStop && !hungUp_) {
+        // At most a second, so that a terminal on standard input is looked at again when
+        // the simulator comes to the foreground.
         int timeoutMs = 1000;
         const std::int64_t stale = assembler_.staleDeadlineUs();
         if (stale >= 0) timeoutMs = static_cast<int>(std::clamp<std::int64_t>((stale - nowUs()) / 1000 + 1, 1, 1000));
-        pollfd fds[2] = {{master_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
-        const int rc = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+        // poll() skips entries with a negative descriptor.
+        pollfd fds[3] = {{master_, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}, {commands_.pollFd(), POLLIN, 0}};
+        const int rc = poll(fds, 3, timeoutMs);
         const pollfd& p = fds[0];
         if (gStop) break;
         if (rc < 0) {
@@ -160,8 +229,22 @@ int Simulator::run() {
             std::fprintf(stderr, "tirma2-sim: poll: %s\n", std::strerror(errno));
             return 1;
         }
+        if (rc > 0 && fds[1].revents) {
+            char drained[64];
+            while (read(gWakePipe[0], drained, sizeof drained) > 0) {}
+        }
+        if (rc > 0 && fds[2].revents) {
+            for (const std::string& command : commands_.read()) {
+                if (command == "power-cycle") gPowerCycle = 1;
+                else std::fprintf(stderr, "tirma2-sim: unknown command '%s' (known: power-cycle)\n", command.c_str());
+            }
+        }
+        if (gPowerCycle) {
+            gPowerCycle = 0;
+            powerCycle();
+        }
         requests.clear();
-        if (rc == 0) {
+        if (rc == 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) {
             const std::int64_t now = nowUs();
             assembler_.expire(now, requests);
             device_.runUntil(now);
@@ -175,12 +258,14 @@ int Simulator::run() {
                 continue;
             }
             const std::int64_t now = nowUs();
-            if (sim::lineSpeed(master_) != device_.baud()) {
-                // Sent at another speed: the device's receiver sees only noise.
+            if (!device_.hears(sim::lineSpeed(master_), now)) {
+                // Sent at another speed than the receiver's, or to a device that is off: not
+                // bytes but noise, which also spoils a frame begun before. Counted alike.
                 stats_.offSpeedBytes += static_cast<unsigned long long>(n);
                 assembler_.reset();
                 continue;
             }
+            adjustStaleTime(device_.listeningBaud(now));
             assembler_.feed(buf.data(), static_cast<std::size_t>(n), now, requests);
         } else {
             usleep(50000);
@@ -191,6 +276,16 @@ int Simulator::run() {
         }
     }
     return 0;
+}
+
+// Supply off and on again. The line stays open on both ends; a frame begun before is lost.
+void Simulator::powerCycle() {
+    device_.powerCycle(nowUs());
+    assembler_.reset();
+    lastAnswerEndUs_ = -1;
+    std::fprintf(stderr, "tirma2-sim: power cycle: off for %lld ms, then %d baud for %lld ms, then %d baud\n",
+                 static_cast<long long>(sim::kPowerOffUs / 1000), int(sim::kPowerUpBaud),
+                 static_cast<long long>(sim::kPowerUpWindowUs / 1000), int(device_.baud()));
 }
 
 void Simulator::handle(const sim::Request& request) {
@@ -205,7 +300,10 @@ void Simulator::handle(const sim::Request& request) {
         lastAnswerEndUs_ = -1;
     }
 
-    const std::int32_t baud = device_.baud();
+    // The answer goes out at the speed the request came at, even when the request moves the
+    // device to another speed.
+    const std::int32_t baud = device_.listeningBaud(request.firstByteUs);
+    if (baud <= 0) return;
     std::int64_t receivedUs = request.firstByteUs;
     if (o_.lineTiming) {
         // The request counts as received once its last byte would be through the line.
@@ -216,11 +314,11 @@ void Simulator::handle(const sim::Request& request) {
     }
 
     std::optional<frame::Bytes> answer = device_.answer(request.frame, receivedUs);
-    if (device_.baud() != baud) adjustStaleTime();
     if (!answer || o_.faults.drop) return;
 
     const std::int64_t answerUs = receivedUs + std::int64_t(o_.delayMs) * 1000;
     if (o_.delayMs > 0) sleepUntil(answerUs);
+    if (gPowerCycle) return;  // switched off before the answer went out
     if (o_.faults.corrupt) answer->back() = static_cast<std::uint8_t>(answer->back() + 1);
     if (o_.faults.garbage) {
         std::uniform_int_distribution<int> count(3, 8), value(0, 255);
@@ -260,7 +358,7 @@ void Simulator::send(const frame::Bytes& bytes, std::int32_t baud, std::int64_t 
         std::size_t from = 0;
         for (std::size_t k = 0; k < cuts.size(); ++k) {
             if (k > 0) sleepUntil(nowUs() + kSplitGapUs);
-            if (!writeAll(master_, bytes.data() + from, cuts[k] - from)) return;
+            if (!put(bytes.data() + from, cuts[k] - from, baud)) return;
             from = cuts[k];
         }
         return;
@@ -280,10 +378,23 @@ void Simulator::send(const frame::Bytes& bytes, std::int32_t baud, std::int64_t 
         while (i < cuts[k] && !gStop) {
             const std::size_t j = std::min(cuts[k], i + chunk);
             sleepUntil(start + static_cast<std::int64_t>(double(j) * byteUs));
-            if (!writeAll(master_, bytes.data() + i, j - i)) return;
+            if (!put(bytes.data() + i, j - i, baud)) return;
             i = j;
         }
     }
+}
+
+// Writes a piece of an answer sent at `baud`. When the program's end of the line is at
+// another speed by then, what reaches it is noise of the same length (never a start byte).
+bool Simulator::put(const std::uint8_t* data, std::size_t size, std::int32_t baud) {
+    if (sim::lineSpeed(master_) == baud) return writeAll(master_, data, size);
+    std::uniform_int_distribution<int> value(0, 255);
+    frame::Bytes noise(size);
+    for (std::uint8_t& b : noise) {
+        b = static_cast<std::uint8_t>(value(junk_));
+        if (b == frame::kStartByte) b = 0x55;
+    }
+    return writeAll(master_, noise.data(), size);
 }
 
 int openLine(std::int32_t baud, std::string& slavePath, int& slave) {
@@ -335,6 +446,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Standard input, output and error that were closed get /dev/null, so that the line and
+    // the wake-up pipe never take their numbers (and error messages never reach the line).
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+
     if (pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) gWakePipe[0] = gWakePipe[1] = -1;
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -343,17 +465,18 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    sa.sa_handler = onPowerCycleSignal;
+    sigaction(SIGUSR1, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGTTIN, SIG_IGN);  // a read of the terminal from the background fails instead of stopping us
 
     if (!options.configPath.empty()) {
-        sim::ConfigRecord record{};
         std::string error;
-        if (sim::loadOrCreateConfig(options.configPath, sim::Device::builtInConfig(), record, error) ==
+        if (sim::loadDeviceConfig(options.configPath, options.baudGiven, options.device, error) ==
             sim::ConfigLoad::Failed) {
             std::fprintf(stderr, "tirma2-sim: %s\n", error.c_str());
             return 2;
         }
-        options.device.config = record;
     }
 
     const std::time_t wall = std::time(nullptr);

@@ -5,9 +5,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -24,6 +27,7 @@
 
 #include "ConfigFile.h"
 #include "Device.h"
+#include "LineSpeed.h"
 #include "RequestAssembler.h"
 #include "SimClock.h"
 #include "SimOptions.h"
@@ -230,18 +234,170 @@ void testIgnoredFrames() {
     }
 }
 
-void testSpeedSet() {
-    for (int code = 0; code < frame::kSpeedCount; ++code) {
-        sim::Device d(quietOptions(), kT0);
-        const Bytes ack = ask(d, 0, {static_cast<std::uint8_t>(code)}, kT0);
-        CHECK_EQ(ack.size(), 0);
-        CHECK_EQ(d.baud(), frame::kSpeeds[code]);
-        CHECK_EQ(ask(d, 2, {}, kT0)[0], code);  // the configuration reports the new speed
+Bytes speedSet(int code) { return frame::buildFrame(600, 0, {static_cast<std::uint8_t>(code)}); }
+const Bytes kProbe = frame::buildFrame(600, 0, {});
+
+// Whether the device acknowledges `request` sent at `lineBaud` (response code 0, no data).
+bool acked(sim::Device& d, std::int32_t lineBaud, const Bytes& request, std::int64_t now) {
+    const std::optional<Bytes> a = d.answerAt(lineBaud, request, now);
+    if (a && *a != frame::buildFrame(600, 0, {}, 0x01)) {
+        ++gFailures;
+        std::fprintf(stderr, "not an acknowledgement: %s\n", hex(*a).c_str());
     }
-    sim::DeviceOptions o = quietOptions();
-    o.baud = 300;
-    sim::Device slow(o, kT0);
-    CHECK_EQ(ask(slow, 2, {}, kT0)[0], 0);
+    return a.has_value();
+}
+
+// A speed-set is heard and acknowledged at the speed the device is at, stored (in the record
+// handed out for keeping, and in byte 0 of the record it answers with), and from then on the
+// device hears the new speed only. Probes are acknowledged only at the device's speed.
+void testSpeedSet() {
+    struct Case {
+        std::int32_t from;
+        int code;
+    };
+    std::vector<Case> cases;
+    for (int code = 0; code < frame::kSpeedCount; ++code) cases.push_back({14400, code});
+    cases.insert(cases.end(), {{300, 10}, {115200, 0}, {9600, 7}, {19200, 5}, {2400, 6}});
+    for (const Case& c : cases) {
+        const std::int32_t to = frame::kSpeeds[c.code];
+        sim::DeviceOptions o = quietOptions();
+        o.baud = c.from;
+        sim::Device d(o, kT0);
+        std::vector<sim::ConfigRecord> stored;
+        d.onConfigWritten([&stored](const sim::ConfigRecord& r) { stored.push_back(r); });
+        bool ok = d.listeningBaud(kT0) == c.from;
+        // Sent at any other speed it is noise: no answer, no change.
+        for (std::int32_t other : frame::kSpeeds)
+            if (other != c.from) ok = ok && !acked(d, other, speedSet(c.code), kT0);
+        ok = ok && d.baud() == c.from && stored.empty();
+        ok = ok && acked(d, c.from, speedSet(c.code), kT0);
+        ok = ok && d.baud() == to && d.listeningBaud(kT0) == to;
+        ok = ok && stored.size() == 1 && stored[0][0] == c.code;
+        const std::optional<Bytes> record = d.answerAt(to, frame::buildFrame(600, 2, {}), kT0 + 1000);
+        ok = ok && record && record->size() == 77 && (*record)[6] == c.code;
+        for (std::int32_t speed : frame::kSpeeds) ok = ok && acked(d, speed, kProbe, kT0 + 2000) == (speed == to);
+        if (!ok) {
+            ++gFailures;
+            std::fprintf(stderr, "speed-set from %d baud to code %d not as expected\n", c.from, c.code);
+        }
+    }
+
+    // A code above 10 gets no answer and leaves the device where it was.
+    for (int code : {11, 12, 128, 255}) {
+        sim::Device d(quietOptions(), kT0);
+        bool storedAny = false;
+        d.onConfigWritten([&storedAny](const sim::ConfigRecord&) { storedAny = true; });
+        const bool ok = !acked(d, 14400, speedSet(code), kT0) && d.baud() == 14400 && !storedAny &&
+                        acked(d, 14400, kProbe, kT0) && ask(d, 2, {}, kT0)[0] == 6;
+        if (!ok) {
+            ++gFailures;
+            std::fprintf(stderr, "speed code %d was not ignored\n", code);
+        }
+    }
+}
+
+// Power cycles, step by step: off for 500 ms (nothing heard), then 14400 baud for 3 s, where
+// a speed-set is taken and ends the window, then the stored speed.
+void testPowerCycle() {
+    enum class Do { Probe, SpeedSet, PowerCycle };
+    struct Step {
+        int atMs;  // after the first power cycle
+        Do what;
+        std::int32_t lineBaud = 0;
+        int code = 0;           // speed-set
+        bool answered = false;
+    };
+    struct Case {
+        const char* name;
+        std::int32_t stored;
+        std::vector<Step> steps;
+        std::int32_t storedAfter;
+    };
+    const Case cases[] = {
+        {"silent, then 14400, then the stored speed", 9600,
+         {{-1, Do::Probe, 9600, 0, true}, {-1, Do::Probe, 14400, 0, false}, {0, Do::PowerCycle},
+          {0, Do::Probe, 9600}, {0, Do::Probe, 14400}, {499, Do::Probe, 14400}, {499, Do::Probe, 9600},
+          {499, Do::SpeedSet, 14400, 7}, {500, Do::Probe, 9600}, {500, Do::Probe, 14400, 0, true},
+          {3499, Do::Probe, 14400, 0, true}, {3499, Do::Probe, 9600}, {3500, Do::Probe, 14400},
+          {3500, Do::Probe, 9600, 0, true}},
+         9600},
+        {"speed-set in the window, kept through the next power cycle", 9600,
+         {{0, Do::PowerCycle}, {1000, Do::SpeedSet, 9600, 7}, {1000, Do::SpeedSet, 14400, 7, true},
+          {1000, Do::Probe, 14400}, {1000, Do::Probe, 19200, 0, true}, {5000, Do::Probe, 19200, 0, true},
+          {5000, Do::Probe, 9600}, {6000, Do::PowerCycle}, {6600, Do::Probe, 14400, 0, true},
+          {6600, Do::Probe, 19200}, {9500, Do::Probe, 19200, 0, true}, {9500, Do::Probe, 14400}},
+         19200},
+        {"speed-set to 14400 in the window", 2400,
+         {{0, Do::PowerCycle}, {3400, Do::SpeedSet, 14400, 6, true}, {4000, Do::Probe, 14400, 0, true},
+          {4000, Do::Probe, 2400}},
+         14400},
+        {"device at 14400", 14400,
+         {{0, Do::PowerCycle}, {300, Do::Probe, 14400}, {600, Do::Probe, 14400, 0, true},
+          {4000, Do::Probe, 14400, 0, true}},
+         14400},
+        {"power cycle while off starts again", 300,
+         {{0, Do::PowerCycle}, {300, Do::PowerCycle}, {799, Do::Probe, 14400}, {800, Do::Probe, 14400, 0, true},
+          {3799, Do::Probe, 14400, 0, true}, {3800, Do::Probe, 14400}, {3800, Do::Probe, 300, 0, true}},
+         300},
+    };
+    const std::int64_t base = kT0 + 10 * kSec;
+    for (const Case& c : cases) {
+        sim::DeviceOptions o = quietOptions();
+        o.baud = c.stored;
+        sim::Device d(o, kT0);
+        std::vector<sim::ConfigRecord> stored;
+        d.onConfigWritten([&stored](const sim::ConfigRecord& r) { stored.push_back(r); });
+        bool ok = true;
+        int speedSets = 0;
+        std::int64_t last = base;
+        for (std::size_t i = 0; ok && i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            last = base + std::int64_t(step.atMs) * 1000;
+            if (step.what == Do::PowerCycle) {
+                d.powerCycle(last);
+                continue;
+            }
+            const Bytes request = step.what == Do::Probe ? kProbe : speedSet(step.code);
+            const bool answered = acked(d, step.lineBaud, request, last);
+            if (answered && step.what == Do::SpeedSet) ++speedSets;
+            ok = answered == step.answered;
+            if (!ok) std::fprintf(stderr, "power cycle case '%s': step %zu (%d ms, %d baud) %s\n", c.name, i,
+                                  step.atMs, step.lineBaud, answered ? "answered" : "not answered");
+        }
+        ok = ok && d.baud() == c.storedAfter && stored.size() == static_cast<std::size_t>(speedSets);
+        for (const sim::ConfigRecord& r : stored) ok = ok && r[0] == stored.back()[0];
+        ok = ok && ask(d, 2, {}, last)[0] == sim::speedCode(c.storedAfter);
+        if (!ok) {
+            ++gFailures;
+            std::fprintf(stderr, "power cycle case '%s' failed (stored %d baud)\n", c.name, d.baud());
+        }
+    }
+}
+
+// Which speed a device listens at after power-up with --config: byte 0 of the file, unless
+// --baud is given or byte 0 is no speed code.
+void testStoredSpeedRule() {
+    struct Case {
+        std::uint8_t byte0;
+        std::int32_t commandLine;
+        bool given;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {5, 14400, false, 9600},   {0, 14400, false, 300},   {10, 14400, false, 115200},
+        {6, 300, false, 14400},    {11, 14400, false, 14400}, {255, 2400, false, 2400},
+        {5, 14400, true, 14400},   {10, 300, true, 300},      {200, 57600, true, 57600},
+    };
+    for (const Case& c : cases) {
+        sim::ConfigRecord r = sim::Device::builtInConfig();
+        r[0] = c.byte0;
+        const std::int32_t got = sim::powerUpSpeed(r, c.commandLine, c.given);
+        if (got != c.expected) {
+            ++gFailures;
+            std::fprintf(stderr, "byte 0 = %u, --baud %d%s: %d baud, expected %d\n", c.byte0, c.commandLine,
+                         c.given ? " given" : "", got, c.expected);
+        }
+    }
 }
 
 void testAssembler() {
@@ -497,6 +653,12 @@ Bytes recordBytes(const sim::ConfigRecord& r) { return Bytes(r.begin(), r.end())
 // A record without its byte 0, which is the sub-command in a write and the speed in an answer.
 Bytes afterByte0(const Bytes& record) { return record.empty() ? record : Bytes(record.begin() + 1, record.end()); }
 
+// A record with `code` in byte 0, as the device keeps it with its stored speed's code.
+Bytes withByte0(Bytes record, std::uint8_t code) {
+    if (!record.empty()) record[0] = code;
+    return record;
+}
+
 // A record unlike the built-in one: every byte changed, inputs 1 and 4 in use (types ТРЗ and
 // ГАО), the contact not in use. Byte 0, the sub-command of the write, is 0.
 Bytes otherRecord() {
@@ -508,18 +670,17 @@ Bytes otherRecord() {
 }
 
 // A device that keeps its record in a file the way tirma2-sim does with --config: loaded or
-// created at power-up, saved on every write.
+// created at power-up, saved on every write. `baud` as given by --baud, or the default.
 struct FiledDevice {
     std::string error;
     sim::ConfigLoad load = sim::ConfigLoad::Failed;
     std::optional<sim::Device> device;
 
-    explicit FiledDevice(const std::string& path) {
-        sim::ConfigRecord record{};
-        load = sim::loadOrCreateConfig(path, sim::Device::builtInConfig(), record, error);
-        if (load == sim::ConfigLoad::Failed) return;
+    explicit FiledDevice(const std::string& path, std::optional<std::int32_t> baud = std::nullopt) {
         sim::DeviceOptions o = quietOptions();
-        o.config = record;
+        if (baud) o.baud = *baud;
+        load = sim::loadDeviceConfig(path, baud.has_value(), o, error);
+        if (load == sim::ConfigLoad::Failed) return;
         device.emplace(o, kT0);
         device->onConfigWritten([path](const sim::ConfigRecord& r) {
             std::string e;
@@ -542,16 +703,17 @@ void testConfigFileRoundTrip() {
         sim::Device& d = *first.device;
         CHECK(afterByte0(ask(d, 2, {}, kT0)) == afterByte0(builtIn));
 
-        // A configuration write is in the file by the time it is acknowledged ...
+        // A configuration write is in the file by the time it is acknowledged, with the
+        // stored speed's code in byte 0 ...
         const Bytes w = otherRecord();
         CHECK(ask(d, 3, w, kT0) == Bytes{0});
-        CHECK(readFile(path) == w);
+        CHECK(readFile(path) == withByte0(w, 6));
         // ... and so are coefficients, over the record written before.
         Bytes cal(15);
         cal[0] = 1;
         for (std::size_t i = 1; i < 15; ++i) cal[i] = static_cast<std::uint8_t>(0xF0 + i);
         CHECK(ask(d, 3, cal, kT0) == Bytes{1});
-        Bytes expected = w;
+        Bytes expected = withByte0(w, 6);
         std::copy(cal.begin() + 1, cal.end(), expected.begin() + 18);
         CHECK(readFile(path) == expected);
         // Reading changes nothing in the file; no temporary file is left beside it.
@@ -577,13 +739,64 @@ void testConfigFileRoundTrip() {
         CHECK_EQ(s[33], 0x83);
     }
 
-    // A file that holds a record read from a device (byte 0 = its speed) loads all the same.
+    // A file that holds a record read from a device loads all the same, and the device
+    // listens at the speed named in its byte 0.
     Bytes dumped = otherRecord();
     dumped[0] = 10;
     writeFile(path, dumped);
     FiledDevice third(path);
     CHECK(third.load == sim::ConfigLoad::Loaded);
-    if (third.device) CHECK(afterByte0(ask(*third.device, 2, {}, kT0)) == afterByte0(dumped));
+    if (third.device) {
+        CHECK(ask(*third.device, 2, {}, kT0) == dumped);
+        CHECK_EQ(third.device->listeningBaud(kT0), 115200);
+    }
+}
+
+// The speed set over the line is in the file by the time it is acknowledged, and the next
+// power-up listens there. --baud wins over the file for its run; the device's next store then
+// keeps that speed.
+void testStoredSpeedSurvivesRestart() {
+    TempFolder dir;
+    const std::string path = dir / "device.cfg";
+    const Bytes builtIn = recordBytes(sim::Device::builtInConfig());
+    {
+        FiledDevice first(path);
+        CHECK(first.load == sim::ConfigLoad::Created);
+        CHECK(readFile(path) == withByte0(builtIn, 6));
+        if (!first.device) return;
+        CHECK(acked(*first.device, 14400, speedSet(5), kT0));
+        CHECK(readFile(path) == withByte0(builtIn, 5));
+    }
+    {
+        FiledDevice second(path);
+        if (!second.device) return;
+        sim::Device& d = *second.device;
+        CHECK_EQ(d.listeningBaud(kT0), 9600);
+        CHECK(acked(d, 9600, kProbe, kT0));
+        CHECK(!acked(d, 14400, kProbe, kT0));
+        CHECK(d.answerAt(9600, frame::buildFrame(600, 2, {}), kT0) == frame::buildFrame(600, 2, withByte0(builtIn, 5), 0x01));
+        // Back to the stored speed after a power cycle too.
+        d.powerCycle(kT0);
+        CHECK(acked(d, 9600, kProbe, kT0 + 3500 * 1000));
+    }
+    {
+        FiledDevice third(path, 14400);
+        if (!third.device) return;
+        sim::Device& d = *third.device;
+        CHECK_EQ(d.listeningBaud(kT0), 14400);
+        CHECK_EQ(readFile(path)[0], 5);  // starting changes nothing in the file
+        CHECK(acked(d, 14400, kProbe, kT0));
+        CHECK(ask(d, 3, otherRecord(), kT0) == Bytes{0});
+        CHECK(readFile(path) == withByte0(otherRecord(), 6));
+    }
+    FiledDevice fourth(path);
+    if (fourth.device) CHECK_EQ(fourth.device->listeningBaud(kT0), 14400);
+
+    // A new file made with --baud names that speed.
+    const std::string other = dir / "other.cfg";
+    FiledDevice made(other, 2400);
+    CHECK(made.load == sim::ConfigLoad::Created);
+    CHECK(readFile(other) == withByte0(builtIn, 3));
 }
 
 // Files that cannot hold a record are refused, named in the error, and left as they are.
@@ -633,9 +846,18 @@ void testConfigFileRefused() {
 // stderr caught. Ended with SIGTERM when still running at the end.
 class SimRun {
 public:
-    SimRun(const std::vector<std::string>& args, const std::string& runtimeDir) {
-        int out[2], err[2];
+    enum class Input {
+        Inherited,  // the test's own standard input
+        Pipe,       // a pipe the test writes to with input() and keeps open
+        AtEnd,      // a pipe closed at once
+        Closed,     // no standard input at all
+    };
+
+    SimRun(const std::vector<std::string>& args, const std::string& runtimeDir, Input input = Input::Inherited) {
+        startUs_ = monotonicUs();
+        int out[2], err[2], in[2] = {-1, -1};
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+        if ((input == Input::Pipe || input == Input::AtEnd) && pipe2(in, O_CLOEXEC) != 0) return;
         std::vector<std::string> strings = {TIRMA2_SIM_PATH};
         strings.insert(strings.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -653,12 +875,17 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        if (in[0] >= 0) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        if (input == Input::Closed) posix_spawn_file_actions_addclose(&actions, 0);
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         close(err[1]);
         out_ = out[0];
         err_ = err[0];
+        if (in[0] >= 0) close(in[0]);
+        if (input == Input::Pipe) in_ = in[1];
+        else if (in[1] >= 0) close(in[1]);
     }
     ~SimRun() {
         if (pid_ > 0) {
@@ -667,6 +894,24 @@ public:
         }
         if (out_ >= 0) close(out_);
         if (err_ >= 0) close(err_);
+        if (in_ >= 0) close(in_);
+    }
+
+    // Writes `text` to the simulator's standard input (Input::Pipe).
+    bool input(const std::string& text) {
+        return in_ >= 0 && write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    bool sendSignal(int sig) { return pid_ > 0 && kill(pid_, sig) == 0; }
+    // Bytes the simulator has read so far, from any descriptor (rchar of /proc/PID/io);
+    // -1 when that cannot be read.
+    long long bytesRead() const {
+        if (pid_ <= 0) return -1;
+        std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+        std::string key;
+        long long value = -1;
+        while (io >> key >> value)
+            if (key == "rchar:") return value;
+        return -1;
     }
 
     // The first line the simulator prints, waited for; empty when none comes.
@@ -687,12 +932,21 @@ public:
         while (pump(20000)) {}
         int status = 0;
         if (outOpen_ || errOpen_) kill(pid_, SIGKILL);  // hangs: do not wait for ever
-        if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
+        rusage usage {};
+        if (wait4(pid_, &status, 0, &usage) == pid_) {
+            if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
+            cpuSeconds_ = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        }
+        wallSeconds_ = double(monotonicUs() - startUs_) / 1e6;
         pid_ = -1;
         return exitCode_;
     }
     const std::string& out() const { return stdout_; }
     const std::string& err() const { return stderr_; }
+    // Processor time the run took (user and system) and its length, once it has ended.
+    double cpuSeconds() const { return cpuSeconds_; }
+    double wallSeconds() const { return wallSeconds_; }
 
 private:
     // Reads what is there, waiting up to `timeoutMs` for something; false once both pipes
@@ -715,10 +969,18 @@ private:
         return true;
     }
 
+    static std::int64_t monotonicUs() {
+        timespec ts {};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    }
+
     pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
+    int out_ = -1, err_ = -1, in_ = -1;
     bool outOpen_ = true, errOpen_ = true;
     int exitCode_ = -1;
+    std::int64_t startUs_ = 0;
+    double cpuSeconds_ = -1, wallSeconds_ = -1;
     std::string stdout_, stderr_;
 };
 
@@ -762,7 +1024,7 @@ void testSimulatorKeepsConfig() {
         CHECK(fd >= 0);
         if (fd < 0) return;
         CHECK(exchange(fd, 3, w) == Bytes{0});
-        CHECK(readFile(path) == w);
+        CHECK(readFile(path) == withByte0(w, 6));
         close(fd);
         CHECK_EQ(run.stop(), 0);
         CHECK(run.out() == line + "\n");
@@ -787,6 +1049,216 @@ void testSimulatorKeepsConfig() {
         CHECK_EQ(exchange(fd, 7, {}).size(), 13);
         close(fd);
         CHECK_EQ(run.stop(), 0);
+    }
+}
+
+// The next answer frame on the line, or nothing when none has begun within `waitMs`.
+std::optional<Bytes> nextAnswer(int fd, int waitMs) {
+    Bytes got;
+    std::uint8_t buf[512];
+    while (got.size() < frame::kHeaderSize || got.size() < frame::kHeaderSize + got[5] + 2u) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, got.empty() ? waitMs : 10000) <= 0) break;
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.insert(got.end(), buf, buf + n);
+    }
+    if (got.empty()) return std::nullopt;
+    return got;
+}
+
+// Up to `count` bytes from the line, whatever they are, read within `waitMs`.
+Bytes readBytes(int fd, std::size_t count, int waitMs) {
+    Bytes got;
+    timespec start {};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (got.size() < count) {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long left = waitMs - ((now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000);
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        std::uint8_t buf[64];
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, count - got.size()));
+        if (n <= 0) break;
+        got.insert(got.end(), buf, buf + n);
+    }
+    return got;
+}
+
+bool send(int fd, const Bytes& request) {
+    return write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size());
+}
+
+// Sends `request` at `baud` and waits until the simulator has read it (from then on the line
+// may change speed without touching how the request was received).
+bool sendAndSeeRead(SimRun& run, int fd, std::int32_t baud, const Bytes& request) {
+    const long long before = run.bytesRead();
+    if (before < 0 || !sim::setLineSpeed(fd, baud) || !send(fd, request)) return false;
+    for (int waited = 0; waited < 5000; ++waited) {
+        if (run.bytesRead() >= before + static_cast<long long>(request.size())) return true;
+        usleep(1000);
+    }
+    std::fprintf(stderr, "the simulator did not read the request\n");
+    return false;
+}
+
+// True when `request`, sent at `baud`, gets no answer: the simulator has read it, and the
+// next request, a version query at `thenBaud`, is answered first.
+bool unansweredOverLine(SimRun& run, int fd, std::int32_t baud, const Bytes& request, std::int32_t thenBaud) {
+    if (!sendAndSeeRead(run, fd, baud, request) || !sim::setLineSpeed(fd, thenBaud) ||
+        !send(fd, frame::buildFrame(600, 15, {})))
+        return false;
+    const std::optional<Bytes> next = nextAnswer(fd, 10000);
+    return next && next->size() > 4 && (*next)[4] == 15;
+}
+
+// Sends `request` at `baud` and tells whether an acknowledgement begins within `waitMs`.
+bool ackedOverLine(int fd, std::int32_t baud, const Bytes& request, int waitMs = 10000) {
+    CHECK(sim::setLineSpeed(fd, baud));
+    if (!send(fd, request)) return false;
+    const std::optional<Bytes> a = nextAnswer(fd, waitMs);
+    if (a && *a != frame::buildFrame(600, 0, {}, 0x01)) {
+        ++gFailures;
+        std::fprintf(stderr, "not an acknowledgement: %s\n", hex(*a).c_str());
+    }
+    return a.has_value();
+}
+
+int openLine(const std::string& startLine) {
+    const int fd = open(linePath(startLine).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    CHECK(fd >= 0);
+    return fd;
+}
+
+// Over the pseudo-terminal, with and without line timing: the speed-set is acknowledged at
+// the old speed and the device then listens at the new one only. A probe at another speed is
+// taken as noise (the statistics count its bytes), also when the line is back at the right
+// speed before the next request.
+void testSimulatorSpeedSet() {
+    for (const bool lineTiming : {false, true}) {
+        TempFolder dir;
+        std::vector<std::string> args = {"--com", "7", "--scenario", "static", "--stats"};
+        if (lineTiming) args.push_back("--line-timing");
+        SimRun run(args, dir.path());
+        const std::string line = run.firstLine();
+        CHECK(line.find("(device 600, 14400 baud)") != std::string::npos);
+        const int fd = openLine(line);
+        if (fd < 0) return;
+        const bool ok = ackedOverLine(fd, 14400, speedSet(5)) && ackedOverLine(fd, 9600, kProbe) &&
+                        unansweredOverLine(run, fd, 14400, kProbe, 9600);
+        close(fd);
+        CHECK_EQ(run.stop(), 0);
+        const bool counted =
+            run.out().find("\ntirma2-sim: stats requests=3 answers=3 ignored=0 off_speed_bytes=8 ") != std::string::npos;
+        if (!ok || !counted || run.out().rfind(line + "\n", 0) != 0) {
+            ++gFailures;
+            std::fprintf(stderr, "speed-set over the line (line timing %d) not as expected: %s\n", int(lineTiming),
+                         run.out().c_str());
+        }
+    }
+
+    // An answer that leaves while the program's end is at another speed reaches it as noise:
+    // the line moves to 9600 once the probe sent at 14400 is read, before the delayed answer.
+    TempFolder dir;
+    SimRun run({"--com", "7", "--scenario", "static", "--delay", "300"}, dir.path());
+    const int fd = openLine(run.firstLine());
+    if (fd < 0) return;
+    CHECK(sendAndSeeRead(run, fd, 14400, kProbe) && sim::setLineSpeed(fd, 9600));
+    const Bytes noise = readBytes(fd, 8, 5000);
+    CHECK_EQ(noise.size(), 8);
+    CHECK(std::find(noise.begin(), noise.end(), frame::kStartByte) == noise.end());
+    CHECK(ackedOverLine(fd, 14400, kProbe));
+    close(fd);
+    CHECK_EQ(run.stop(), 0);
+}
+
+// A power cycle by either trigger, whatever the simulator's standard input: a speed-set sent
+// again and again at 14400 is taken once the device is back, not before 500 ms, and the
+// device then stays at the new speed. Nothing spins meanwhile (processor time well below the
+// run's length).
+void testSimulatorPowerCycle() {
+    enum class Trigger { Line, Signal };
+    struct Case {
+        const char* name;
+        SimRun::Input input;
+        Trigger trigger;
+    };
+    const Case cases[] = {
+        {"a line on standard input", SimRun::Input::Pipe, Trigger::Line},
+        {"SIGUSR1, standard input at its end", SimRun::Input::AtEnd, Trigger::Signal},
+        {"SIGUSR1, no standard input", SimRun::Input::Closed, Trigger::Signal},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        SimRun run({"--com", "7", "--scenario", "static", "--no-noise"}, dir.path(), c.input);
+        const std::string line = run.firstLine();
+        const int fd = openLine(line);
+        if (fd < 0) return;
+        bool ok = ackedOverLine(fd, 14400, speedSet(5)) && ackedOverLine(fd, 9600, kProbe);
+
+        timespec t0 {};
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        ok = ok && (c.trigger == Trigger::Line ? run.input("hello\n  power-cycle\r\n") : run.sendSignal(SIGUSR1));
+        // What the program's "14400" button does: the order again every 100 ms, here for up to
+        // 3.4 s, within the window of a device that took the trigger at once.
+        bool taken = false;
+        double afterMs = 0;
+        while (ok && !taken && afterMs < 3400) {
+            taken = ackedOverLine(fd, 14400, speedSet(7), 100);
+            timespec t {};
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            afterMs = double(t.tv_sec - t0.tv_sec) * 1e3 + double(t.tv_nsec - t0.tv_nsec) / 1e6;
+        }
+        ok = ok && taken && afterMs >= 500 && ackedOverLine(fd, 19200, kProbe) &&
+             unansweredOverLine(run, fd, 14400, kProbe, 19200);
+        close(fd);
+        const int code = run.stop();
+        const bool quiet = run.cpuSeconds() >= 0 && run.cpuSeconds() < 0.5 * run.wallSeconds();
+        bool told = run.err().find("power cycle") != std::string::npos;
+        if (c.trigger == Trigger::Line) told = told && run.err().find("unknown command 'hello'") != std::string::npos;
+        if (!ok || code != 0 || !quiet || !told || run.out() != line + "\n") {
+            ++gFailures;
+            std::fprintf(stderr, "power cycle by %s: taken %d after %.0f ms, exit %d, cpu %.2f s of %.2f s, stderr '%s'\n",
+                         c.name, int(taken), afterMs, code, run.cpuSeconds(), run.wallSeconds(), run.err().c_str());
+        }
+    }
+}
+
+// Through --config the stored speed survives the run: the next run listens there (and says
+// so in its start line) unless --baud is given.
+void testSimulatorKeepsSpeed() {
+    TempFolder dir;
+    const std::string path = dir / "device.cfg";
+    {
+        SimRun run({"--com", "7", "--scenario", "static", "--config", path}, dir.path());
+        const int fd = openLine(run.firstLine());
+        if (fd < 0) return;
+        CHECK(ackedOverLine(fd, 14400, speedSet(5)));
+        CHECK_EQ(readFile(path).at(0), 5);
+        close(fd);
+        CHECK_EQ(run.stop(), 0);
+    }
+    struct Case {
+        std::vector<std::string> baud;
+        std::int32_t listening;
+    };
+    const Case cases[] = {{{}, 9600}, {{"--baud", "14400"}, 14400}, {{}, 9600}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--com", "7", "--scenario", "static", "--config", path};
+        args.insert(args.end(), c.baud.begin(), c.baud.end());
+        SimRun run(args, dir.path());
+        const std::string line = run.firstLine();
+        const int fd = openLine(line);
+        if (fd < 0) return;
+        const bool ok = line.find(", " + std::to_string(c.listening) + " baud)") != std::string::npos &&
+                        ackedOverLine(fd, c.listening, kProbe);
+        close(fd);
+        CHECK_EQ(run.stop(), 0);
+        if (!ok) {
+            ++gFailures;
+            std::fprintf(stderr, "restart with --config%s: '%s'\n", c.baud.empty() ? "" : " --baud", line.c_str());
+        }
     }
 }
 
@@ -1231,13 +1703,16 @@ void testOptions() {
         sim::Scenario scenario;
         int reference;
         std::string config;
+        bool baudGiven = false;
     };
     const Good good[] = {
         {{}, 1, 600, 14400, 0, false, false, false, false, -1, sim::Scenario::Cycle, 220, ""},
         {{"--com", "256", "--number", "0", "--baud", "300"}, 256, 0, 300, 0, false, false, false, false, -1,
-         sim::Scenario::Cycle, 220, ""},
+         sim::Scenario::Cycle, 220, "", true},
         {{"--com=3", "--number=65535", "--baud=115200", "--delay=250"}, 3, 65535, 115200, 250, false, false,
-         false, false, -1, sim::Scenario::Cycle, 220, ""},
+         false, false, -1, sim::Scenario::Cycle, 220, "", true},
+        {{"--baud", "14400", "--config", "dev.cfg"}, 1, 600, 14400, 0, false, false, false, false, -1,
+         sim::Scenario::Cycle, 220, "dev.cfg", true},
         {{"--fault", "silent", "--fault=split", "--scenario", "static"}, 1, 600, 14400, 0, true, false, true,
          false, -1, sim::Scenario::Static, 220, ""},
         {{"--fault", "corrupt", "--fault", "garbage", "--fault", "hangup-after=3", "--scenario=random"}, 1, 600,
@@ -1254,7 +1729,8 @@ void testOptions() {
                         o.delayMs == g.delay && o.faults.drop == g.drop && o.faults.corrupt == g.corrupt &&
                         o.faults.split == g.split && o.faults.garbage == g.garbage &&
                         o.faults.hangupAfter == g.hangup && o.device.scenario == g.scenario &&
-                        o.device.referenceVolts == g.reference && o.configPath == g.config;
+                        o.device.referenceVolts == g.reference && o.configPath == g.config &&
+                        o.baudGiven == g.baudGiven;
         if (!ok) {
             ++gFailures;
             std::fprintf(stderr, "options not taken as expected (%s)\n", r.error.c_str());
@@ -1291,11 +1767,17 @@ int main() {
     testVersionAndPresence();
     testIgnoredFrames();
     testSpeedSet();
+    testPowerCycle();
+    testStoredSpeedRule();
     testAssembler();
     testConfigurationRecord();
     testConfigFileRoundTrip();
     testConfigFileRefused();
+    testStoredSpeedSurvivesRestart();
     testSimulatorKeepsConfig();
+    testSimulatorSpeedSet();
+    testSimulatorPowerCycle();
+    testSimulatorKeepsSpeed();
     testSimulatorRefusesToStart();
     testCalibrationSamples();
     testProtocolPages();

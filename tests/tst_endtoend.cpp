@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include "config/ConfigModule.h"
 #include "frameworks/widgets/StringGrid.h"
 #include "records/RecordsModule.h"
+#include "setup/ProgressWindow.h"
+#include "setup/SetupModule.h"
 #include "frameworks/widgets/Controls.h"
 #include "simulator/CalibrationGains.h"
 #include "support/Pty.h"
@@ -53,6 +56,9 @@ private slots:
     void configurationWrittenAndReadBack();
     void calibrationAgainstTheReference();
     void protocolRecordAndReportFromTheSimulator();
+    void deviceSpeedChangedThenPolled();
+    void searchFindsTheDeviceAt9600();
+    void automatic14400AfterAPowerCycle();
 };
 
 void TestEndToEnd::presenceCheckIsAcknowledged() {
@@ -307,6 +313,55 @@ void TestEndToEnd::protocolRecordAndReportFromTheSimulator() {
     QCOMPARE(w.dialogs.texts().last(), QStringLiteral("Протокол сохранен !"));
     QVERIFY(QFileInfo(chosen).size() > 1000);
     QCOMPARE(w.form->state().ExchangeState, devlink::kStateIdle);
+}
+
+void TestEndToEnd::deviceSpeedChangedThenPolled() {
+    SimWindow w({"--line-timing"});
+    QVERIFY(w.sim.started());
+    auto* deviceSpeed = w.child<QComboBox>("cb_speed");
+    w.dialogs.answers = {dialogs::Answer::Yes};
+    deviceSpeed->setCurrentIndex(5);
+    emit deviceSpeed->activated(5);  // the user picks 9600
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.boxes.size(), 2, 5000);
+    QCOMPARE(w.dialogs.texts().last(), QStringLiteral("Скорость установлена"));
+    QCOMPARE(w.cp1.baudRate(), 9600);
+    QCOMPARE(w.child<QComboBox>("cb_spgl")->currentText(), QStringLiteral("9600"));
+    // The poll runs at the new speed.
+    const int before = w.shown("st_rxd").toInt();
+    w.child<QPushButton>("diagnos")->click();
+    QTRY_VERIFY(w.shown("st_rxd").toInt() >= before + 3);
+    w.child<QPushButton>("diagnos")->click();
+    QCOMPARE(w.dialogs.boxes.size(), 2);
+}
+
+void TestEndToEnd::searchFindsTheDeviceAt9600() {
+    SimWindow w({"--baud", "9600", "--line-timing"});
+    QVERIFY(w.sim.started());
+    QCOMPARE(w.cp1.baudRate(), 14400);
+    w.dialogs.answers = {dialogs::Answer::Yes};
+    w.child<QPushButton>("Button6")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.boxes.size(), 2, 10000);
+    QCOMPARE(w.dialogs.texts().last(), QStringLiteral("Устройство найдено"));
+    QCOMPARE(w.cp1.baudRate(), 9600);
+    QCOMPARE(w.child<QComboBox>("cb_spgl")->currentIndex(), 5);
+    QVERIFY(!w.form->setup().form3()->isVisible());
+}
+
+void TestEndToEnd::automatic14400AfterAPowerCycle() {
+    SimWindow w({"--baud", "9600"});
+    QVERIFY(w.sim.started());
+    w.dialogs.answers = {dialogs::Answer::Yes};
+    w.child<QPushButton>("Button9")->click();
+    QVERIFY(w.form->setup().form2()->isVisible());
+    // The engineer switches the device off and on again.
+    ::kill(pid_t(w.sim.process().processId()), SIGUSR1);
+    QTRY_COMPARE_WITH_TIMEOUT(w.dialogs.boxes.size(), 2, 10000);
+    QCOMPARE(w.dialogs.texts().last(), QStringLiteral("Скорость установлена"));
+    QVERIFY(!w.form->setup().form2()->isVisible());
+    QCOMPARE(w.cp1.baudRate(), 14400);
+    // The device now answers at 14400.
+    w.child<QPushButton>("Button3")->click();
+    QTRY_VERIFY(!w.child<QLabel>("st_vmk")->text().isEmpty());
 }
 
 QTEST_MAIN(TestEndToEnd)
