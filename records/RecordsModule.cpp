@@ -347,6 +347,10 @@ void RecordsModule::prot_save() {
             QStringLiteral("ТИРМА_№%1_%2.doc").arg(number).arg(today().toString(QStringLiteral("ddMM_yy")));
         const QString chosen = dialogs.saveFileName(QString(), QString(), proposed, QString());
         if (!chosen.isEmpty()) {
+            // The template is only read: a report is never saved over it.
+            if (QFileInfo(chosen).exists() && QFileInfo(chosen).canonicalFilePath() == QFileInfo(templatePath).canonicalFilePath())
+                throw wordproc::Error(QStringLiteral("файл %1 — шаблон отчёта, его нельзя заменить.")
+                                          .arg(QDir::toNativeSeparators(chosen)));
             doc.saveAs(chosen);
             dialogs.information(QStringLiteral("Протокол сохранен !"), dialogs::kTitle);
         }
@@ -383,7 +387,10 @@ void RecordsModule::saveEventsCsv() {
     for (int r = 0; r <= eventRows(); ++r) table << gridRow(r);
     const QByteArray content = csvDocument(table);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    // Unbuffered: a full disk fails the write itself, not only the flush at commit (which
+    // QSaveFile does not report).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size() ||
+        !file.commit()) {
         dialogs.error(QStringLiteral("Файл %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
         return;
     }

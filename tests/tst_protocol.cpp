@@ -15,6 +15,7 @@
 #include "frameworks/widgets/Controls.h"
 #include "frameworks/widgets/StringGrid.h"
 #include "records/RecordsModule.h"
+#include "support/FileSizeLimit.h"
 #include "support/Frames.h"
 #include "support/Window.h"
 
@@ -120,6 +121,7 @@ private slots:
     void workingCopyWhereTheTemplateFolderIsReadOnly();
     void eventsCopiedAndSavedForASpreadsheet();
     void eventsFileThatCannotBeWritten();
+    void filesOnAFullDisk();
 };
 
 void TestProtocol::protocolReadInTwoPagesOldestFirst() {
@@ -404,6 +406,20 @@ void TestProtocol::reportTemplateDamaged() {
     QCOMPARE(p.dialogs.boxes[0].icon, dialogs::Icon::Error);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("report.doc"))));
     QVERIFY(p.dialogs.proposedNames.isEmpty());
+
+    // A good template, and the user picks the template itself as the report's file.
+    QFile::remove(templ);
+    QVERIFY(QFile::copy(TForm1::dataPath(QStringLiteral("docs-tirma/prottirma2.doc")), templ));
+    const QByteArray before = [&] { QFile t(templ); t.open(QIODevice::ReadOnly); return t.readAll(); }();
+    p.dialogs.boxes.clear();
+    p.dialogs.fileNames = {templ};
+    p.records().prot_save();
+    QCOMPARE(p.dialogs.boxes.size(), 1);
+    QCOMPARE(p.dialogs.boxes[0].text,
+             QStringLiteral("Отчёт не записан: файл %1 — шаблон отчёта, его нельзя заменить.").arg(templ));
+    QFile t(templ);
+    QVERIFY(t.open(QIODevice::ReadOnly));
+    QCOMPARE(t.readAll(), before);
 }
 
 void TestProtocol::workingCopyWhereTheTemplateFolderIsReadOnly() {
@@ -474,6 +490,32 @@ void TestProtocol::eventsFileThatCannotBeWritten() {
     QVERIFY2(p.dialogs.boxes[0].text.startsWith(QStringLiteral("Файл %1 не сохранён").arg(path)), qPrintable(p.dialogs.boxes[0].text));
     QCOMPARE(p.dialogs.boxes[0].icon, dialogs::Icon::Error);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestProtocol::filesOnAFullDisk() {
+    QTemporaryDir dir;
+    const QString templ = dir.filePath(QStringLiteral("prottirma2.doc"));
+    QVERIFY(QFile::copy(TForm1::dataPath(QStringLiteral("docs-tirma/prottirma2.doc")), templ));
+    Page p;
+    p.records().templatePath = templ;
+    p.readProtocol({eventSlot(at(5, 12, 0, 0))}, {});
+    p.dialogs.boxes.clear();
+    const QString report = dir.filePath(QStringLiteral("report.doc"));
+    const QString events = dir.filePath(QStringLiteral("events.csv"));
+    {
+        FileSizeLimit full(100);
+        p.dialogs.fileNames = {report};
+        p.records().prot_save();
+        p.dialogs.fileNames = {events};
+        p.records().saveEventsCsv();
+    }
+    QCOMPARE(p.dialogs.boxes.size(), 2);
+    QVERIFY2(p.dialogs.boxes[0].text.startsWith(QStringLiteral("Отчёт не записан: Не удалось записать файл")),
+             qPrintable(p.dialogs.boxes[0].text));
+    QVERIFY2(p.dialogs.boxes[1].text.startsWith(QStringLiteral("Файл %1 не сохранён").arg(events)), qPrintable(p.dialogs.boxes[1].text));
+    for (const dialogs::Box& b : p.dialogs.boxes) QCOMPARE(b.icon, dialogs::Icon::Error);
+    QVERIFY(!QFileInfo::exists(report));
+    QVERIFY(!QFileInfo::exists(events));
 }
 
 QTEST_MAIN(TestProtocol)

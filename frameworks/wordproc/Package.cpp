@@ -161,7 +161,9 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
         file.cancelWriting();
         throw Error(QStringLiteral("Не удалось записать файл «%1»: %2.").arg(shown(path), why));
     };
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+    // Unbuffered: a full disk fails the write itself, not only the flush at commit (which
+    // QSaveFile does not report).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
     if (file.write(bytes) != bytes.size()) fail(file.errorString());
     if (!file.commit()) fail(file.errorString());
 }
