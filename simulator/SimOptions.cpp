@@ -19,31 +19,32 @@ bool parseInt(const std::string& text, long long lo, long long hi, long long& va
     return true;
 }
 
-bool parseFault(const std::string& f, Faults& faults) {
-    if (f == "drop" || f == "silent") {
-        faults.drop = true;
-        return true;
-    }
-    if (f == "corrupt") {
-        faults.corrupt = true;
-        return true;
-    }
-    if (f == "split") {
-        faults.split = true;
-        return true;
-    }
-    if (f == "garbage") {
-        faults.garbage = true;
-        return true;
-    }
-    const std::string prefix = "hangup-after=";
-    if (f.compare(0, prefix.size(), prefix) == 0) {
+bool parseOneFault(const std::string& f, Faults& faults) {
+    if (f == "drop" || f == "silent") faults.set(FaultKind::Drop);
+    else if (f == "corrupt") faults.set(FaultKind::Corrupt);
+    else if (f == "split") faults.set(FaultKind::Split);
+    else if (f == "garbage") faults.set(FaultKind::Garbage);
+    else if (f == "stray") faults.set(FaultKind::Stray);
+    else {
+        const std::string prefix = "hangup-after=";
+        if (f.compare(0, prefix.size(), prefix) != 0) return false;
         long long k = 0;
         if (!parseInt(f.substr(prefix.size()), 1, 1000000000, k)) return false;
         faults.hangupAfter = static_cast<int>(k);
-        return true;
     }
-    return false;
+    return true;
+}
+
+// One fault or several separated by commas ("corrupt,split,stray").
+bool parseFault(const std::string& list, Faults& faults) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', from);
+        if (!parseOneFault(list.substr(from, comma == std::string::npos ? std::string::npos : comma - from), faults))
+            return false;
+        if (comma == std::string::npos) return true;
+        from = comma + 1;
+    }
 }
 
 }  // namespace
@@ -72,8 +73,15 @@ std::string usageText() {
            "                     is ignored)\n"
            "  --reference V      volts on every channel during calibration samples, 1..1000\n"
            "                     (default 220)\n"
-           "  --fault F          drop | silent | corrupt | split | garbage | hangup-after=K\n"
-           "                     (may be given more than once)\n"
+           "  --fault F[,F...]   drop | silent | corrupt | split | garbage | stray | hangup-after=K\n"
+           "                     (may be given more than once). stray: a lone 0xAA before the\n"
+           "                     answer. Without --fault-rate every fault given hits every answer\n"
+           "  --fault-rate P     percent of answers hit, 0..100, each by one of the faults given\n"
+           "                     (but hangup-after), picked at random from --seed; a corrupted\n"
+           "                     answer then has a random byte changed\n"
+           "  --log-answers FILE write the values of every status answer sent to FILE, a line each,\n"
+           "                     flushed per line: \"sent\" or \"corrupt\", then up= u1=..u6= zs=\n"
+           "                     time=hh:mm:ss date=dd.mm.yy worked=<s> starts= selfstarts=\n"
            "  --stats            print request/answer counters and turnaround times on exit\n"
            "  --help             this text\n"
            "\n"
@@ -170,7 +178,14 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.device.referenceVolts = static_cast<int>(n);
         } else if (name == "--fault") {
             if (!takeValue() || !parseFault(value, o.faults))
-                return fail("--fault needs drop, silent, corrupt, split, garbage or hangup-after=K");
+                return fail("--fault needs drop, silent, corrupt, split, garbage, stray or hangup-after=K, "
+                            "or several separated by commas");
+        } else if (name == "--fault-rate") {
+            if (!takeValue() || !parseInt(value, 0, 100, n)) return fail("--fault-rate needs a percentage 0..100");
+            o.faults.ratePercent = static_cast<int>(n);
+        } else if (name == "--log-answers") {
+            if (!takeValue() || value.empty()) return fail("--log-answers needs a file name");
+            o.answerLogPath = value;
         } else {
             return fail("unknown option '" + args[i] + "' (see --help)");
         }

@@ -4,16 +4,9 @@
 #include <vector>
 
 #include "Device.h"
+#include "FaultPlan.h"
 
 namespace sim {
-
-struct Faults {
-    bool drop = false;      // read requests but never answer ("drop" and "silent")
-    bool corrupt = false;   // answers carry a wrong checksum
-    bool split = false;     // an answer goes out in several writes a few ms apart
-    bool garbage = false;   // junk bytes (never 0xAA) before every answer
-    int hangupAfter = -1;   // close the line and end after this many answers; -1 = never
-};
 
 struct Options {
     int com = 1;
@@ -23,6 +16,7 @@ struct Options {
     int delayMs = 0;
     bool lineTiming = false;
     Faults faults;
+    std::string answerLogPath;  // --log-answers: file of the status answers sent; empty = none
     bool stats = false;
     bool help = false;
 };

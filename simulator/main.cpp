@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AnswerLog.h"
 #include "ConfigFile.h"
 #include "Device.h"
 #include "LineSpeed.h"
@@ -168,8 +169,9 @@ struct Stats {
 
 class Simulator {
 public:
-    Simulator(const sim::Options& options, int master, int slave)
-        : o_(options), master_(master), slave_(slave), device_(options.device, nowUs()), junk_(options.device.seed) {
+    Simulator(const sim::Options& options, int master, int slave, sim::AnswerLog& log)
+        : o_(options), master_(master), slave_(slave), device_(options.device, nowUs()), junk_(options.device.seed),
+          faults_(options.faults, options.device.seed), log_(log) {
         adjustStaleTime(device_.baud());
         if (!o_.configPath.empty()) {
             // Saved before the acknowledgement goes out. A failed save is reported and the
@@ -191,7 +193,7 @@ public:
 private:
     void powerCycle();
     void handle(const sim::Request& request);
-    void send(const frame::Bytes& bytes, std::int32_t baud, std::int64_t dueUs);
+    void send(const frame::Bytes& bytes, std::int32_t baud, std::int64_t dueUs, bool split);
     bool put(const std::uint8_t* data, std::size_t size, std::int32_t baud);
     void adjustStaleTime(std::int32_t baud) {
         // A sender pacing its bytes at the line speed must not look like a broken frame.
@@ -206,6 +208,8 @@ private:
     Stats stats_;
     std::int64_t lastAnswerEndUs_ = -1;
     std::mt19937 junk_;
+    sim::FaultPlan faults_;
+    sim::AnswerLog& log_;
     bool hungUp_ = false;
     CommandInput commands_;
 };
@@ -314,13 +318,28 @@ void Simulator::handle(const sim::Request& request) {
     }
 
     std::optional<frame::Bytes> answer = device_.answer(request.frame, receivedUs);
-    if (!answer || o_.faults.drop) return;
+    if (!answer) return;
+    const sim::AnswerFaults hit = faults_.next();
+    if (hit.drop) return;
 
     const std::int64_t answerUs = receivedUs + std::int64_t(o_.delayMs) * 1000;
     if (o_.delayMs > 0) sleepUntil(answerUs);
     if (gPowerCycle) return;  // switched off before the answer went out
-    if (o_.faults.corrupt) answer->back() = static_cast<std::uint8_t>(answer->back() + 1);
-    if (o_.faults.garbage) {
+    const char* tag = "sent";
+    if (hit.corrupt) {
+        tag = "corrupt";
+        if (faults_.randomCorruption()) {
+            // A byte after the start byte changed on the line; one changed byte always
+            // changes the checksum's sum.
+            std::uniform_int_distribution<std::size_t> at(1, answer->size() - 1);
+            std::uniform_int_distribution<int> flip(1, 255);
+            (*answer)[at(faults_.random())] ^= static_cast<std::uint8_t>(flip(faults_.random()));
+        } else {
+            answer->back() = static_cast<std::uint8_t>(answer->back() + 1);
+        }
+    }
+    log_.write(tag, *answer);
+    if (hit.garbage) {
         std::uniform_int_distribution<int> count(3, 8), value(0, 255);
         frame::Bytes junk(static_cast<std::size_t>(count(junk_)));
         for (std::uint8_t& b : junk) {
@@ -329,7 +348,8 @@ void Simulator::handle(const sim::Request& request) {
         }
         answer->insert(answer->begin(), junk.begin(), junk.end());
     }
-    send(*answer, baud, answerUs);
+    if (hit.stray) answer->insert(answer->begin(), frame::kStartByte);
+    send(*answer, baud, answerUs, hit.split);
     lastAnswerEndUs_ = nowUs();
     ++stats_.answers;
     if (o_.faults.hangupAfter >= 0 && stats_.answers >= static_cast<unsigned long long>(o_.faults.hangupAfter))
@@ -347,10 +367,10 @@ void Simulator::drain() const {
 
 // Writes an answer, at the line's pace with --line-timing (byte i is through the line at
 // start + (i+1) byte times) and in three pieces a few ms apart with the split fault.
-void Simulator::send(const frame::Bytes& bytes, std::int32_t baud, std::int64_t dueUs) {
+void Simulator::send(const frame::Bytes& bytes, std::int32_t baud, std::int64_t dueUs, bool split) {
     const std::size_t n = bytes.size();
     std::vector<std::size_t> cuts;  // ends of the pieces
-    if (o_.faults.split && n >= 3) cuts = {n / 3, 2 * n / 3, n};
+    if (split && n >= 3) cuts = {n / 3, 2 * n / 3, n};
     else cuts = {n};
     constexpr std::int64_t kSplitGapUs = 3000;
 
@@ -485,6 +505,15 @@ int main(int argc, char** argv) {
     options.device.start = sim::CivilTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                           local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)};
 
+    sim::AnswerLog answerLog;
+    if (!options.answerLogPath.empty()) {
+        std::string error;
+        if (!answerLog.open(options.answerLogPath, error)) {
+            std::fprintf(stderr, "tirma2-sim: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
     std::string slavePath;
     int slave = -1;
     const int master = openLine(options.device.baud, slavePath, slave);
@@ -504,7 +533,7 @@ int main(int argc, char** argv) {
                     unsigned(options.device.number), int(options.device.baud));
         std::fflush(stdout);
 
-        Simulator simulator(options, master, slave);
+        Simulator simulator(options, master, slave, answerLog);
         rc = simulator.run();
         simulator.drain();
         close(master);  // the program's end of the line sees the hang-up now

@@ -14,6 +14,9 @@
 
 #include <cmath>
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 #include "config/ConfigModule.h"
 #include "frameworks/widgets/StringGrid.h"
 #include "records/RecordsModule.h"
@@ -39,6 +42,64 @@ void presenceCheck(TForm1& form) {
     form.exchange().TXD();
 }
 
+// The status answers the simulator logged with --log-answers, read as the file grows: the
+// values of each line after its first word, by that word ("sent" or "corrupt").
+class AnswerLogReader {
+public:
+    explicit AnswerLogReader(const QString& path) : file_(path) {}
+
+    // Takes in the lines written since the last call.
+    void update() {
+        if (!file_.isOpen() && !file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return;
+        pending_ += file_.readAll();
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromLatin1(pending_.left(end));
+            pending_.remove(0, end + 1);
+            const qsizetype space = line.indexOf(QLatin1Char(' '));
+            values_[line.left(space)].insert(line.mid(space + 1));
+            last_ = line;
+        }
+    }
+    bool has(const QString& tag, const QString& values) const { return values_.value(tag).contains(values); }
+    qsizetype count(const QString& tag) const { return values_.value(tag).size(); }
+    QString last() const { return last_; }
+
+private:
+    QFile file_;
+    QByteArray pending_;
+    QHash<QString, QSet<QString>> values_;
+    QString last_;
+};
+
+// The status values the page and the diagram show, in the form of the simulator's answer
+// log; empty (with the reason in `why`) when a text is not in the form the page gives it.
+QString shownStatus(const SimWindow& w, QString* why) {
+    auto label = [&](const char* name) { return w.child<QLabel>(name)->text(); };
+    static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+    static const QRegularExpression date(QStringLiteral("^(\\d\\d\\.\\d\\d\\.)20(\\d\\d)г\\.$"));
+    static const QRegularExpression worked(QStringLiteral("^(\\d{5,}):(\\d\\d):(\\d\\d)$"));
+    const QRegularExpressionMatch d = date.match(label("tDATE"));
+    const QRegularExpressionMatch h = worked.match(label("st_tdvd"));
+    if (!time.match(label("ttime")).hasMatch() || !d.hasMatch() || !h.hasMatch()) {
+        *why = QStringLiteral("time %1, date %2, operating time %3").arg(label("ttime"), label("tDATE"), label("st_tdvd"));
+        return {};
+    }
+    if (w.schemeText("uptxt") != label("st_up")) {
+        *why = QStringLiteral("supply %1 on the page, %2 in the diagram").arg(label("st_up"), w.schemeText("uptxt"));
+        return {};
+    }
+    const qint64 seconds = h.captured(1).toLongLong() * 3600 + h.captured(2).toInt() * 60 + h.captured(3).toInt();
+    QString s = QStringLiteral("up=") + label("st_up");
+    for (int ch = 1; ch <= 6; ++ch)
+        s += QStringLiteral(" u%1=").arg(ch) + w.schemeText(QByteArray("u" + QByteArray::number(ch) + "txt").constData());
+    s += QStringLiteral(" zs=") + w.schemeText("zstxt");
+    s += QStringLiteral(" time=") + label("ttime");
+    s += QStringLiteral(" date=") + d.captured(1) + d.captured(2);
+    s += QStringLiteral(" worked=%1 starts=%2 selfstarts=%3").arg(seconds).arg(label("st_kvdvd"), label("st_kzdvd"));
+    return s;
+}
+
 }  // namespace
 
 class TestEndToEnd : public QObject {
@@ -59,6 +120,7 @@ private slots:
     void deviceSpeedChangedThenPolled();
     void searchFindsTheDeviceAt9600();
     void automatic14400AfterAPowerCycle();
+    void mixedFaultsShowOnlyValuesSent();
 };
 
 void TestEndToEnd::presenceCheckIsAcknowledged() {
@@ -362,6 +424,56 @@ void TestEndToEnd::automatic14400AfterAPowerCycle() {
     // The device now answers at 14400.
     w.child<QPushButton>("Button3")->click();
     QTRY_VERIFY(!w.child<QLabel>("st_vmk")->text().isEmpty());
+}
+
+// A line that spoils one answer in ten (dropped, a changed byte, split, junk or a stray start
+// byte before it) at 115200 baud with the line's timing: the poll keeps going, and whatever
+// the page and the diagram show at any moment is the whole of one status answer that left
+// the device intact.
+void TestEndToEnd::mixedFaultsShowOnlyValuesSent() {
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("answers.log"));
+    SimWindow w({"--baud", "115200", "--line-timing", "--fault", "corrupt,split,garbage,drop,stray", "--fault-rate",
+                 "10", "--seed", "11", "--log-answers", logPath});
+    QVERIFY2(w.sim.started(), w.sim.startLine().constData());
+    w.form->connection().widgets().cb_spgl->setCurrentIndex(10);
+    w.form->connection().cb_spglChange();
+    QCOMPARE(w.cp1.baudRate(), 115200);
+    w.timer2().setInterval(100);  // a lost answer costs a tenth of a second or two
+    AnswerLogReader log(logPath);
+
+    auto accepted = [&] { return w.shown("st_rxd").toInt(); };
+    w.child<QPushButton>("diagnos")->click();
+    int samples = 0;
+    int last = 0;
+    while (last < 400) {
+        // The poll never stalls: each round waits for more accepted answers.
+        QVERIFY2(QTest::qWaitFor([&] { return accepted() > last || !w.dialogs.boxes.isEmpty(); }, 5000),
+                 qPrintable(QStringLiteral("no answer accepted after %1 for 5 s").arg(last)));
+        QVERIFY2(w.dialogs.boxes.isEmpty(), qPrintable(w.dialogs.texts().join(QLatin1Char('|'))));
+        w.flush();
+        last = w.child<QLabel>("st_rxd")->text().toInt();
+        // An answer is logged before it goes out, so whatever is shown now is in the log now.
+        log.update();
+        QString why;
+        const QString shown = shownStatus(w, &why);
+        QVERIFY2(!shown.isEmpty(), qPrintable(QStringLiteral("after %1 answers: %2").arg(last).arg(why)));
+        QVERIFY2(log.has(QStringLiteral("sent"), shown),
+                 qPrintable(QStringLiteral("after %1 answers the window shows values no intact answer carried%2:\n"
+                                           "  shown: %3\n  last logged: %4")
+                                .arg(last)
+                                .arg(log.has(QStringLiteral("corrupt"), shown) ? QStringLiteral(" (a corrupted one did)")
+                                                                               : QString())
+                                .arg(shown, log.last())));
+        ++samples;
+    }
+    w.child<QPushButton>("diagnos")->click();
+    w.flush();
+    // The faults did hit: answers were lost and corrupted ones went out.
+    QVERIFY(log.count(QStringLiteral("corrupt")) > 0);
+    QVERIFY2(w.shown("st_txd").toInt() > last + 5, qPrintable(w.shown("st_txd") + QLatin1Char('/') + QString::number(last)));
+    QVERIFY(samples > 50);
+    QVERIFY(w.dialogs.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestEndToEnd)
