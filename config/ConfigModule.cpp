@@ -198,8 +198,10 @@ public:
     using QValidator::QValidator;
     mutable QString refusal;
     State validate(QString& text, int&) const override {
-        if (const QChar c = firstUnsendable(text); !c.isNull()) {
-            refusal = QStringLiteral("Символ «%1» нельзя передать в устройство: его нет в кодировке Windows-1251.").arg(c);
+        for (const QChar c : text) {
+            if (canSend(c)) continue;
+            refusal = QStringLiteral("Символ «%1» нельзя передать в устройство: его нет в кодировке Windows-1251.")
+                          .arg(c.isNull() ? QStringLiteral("\\u0000") : QString(c));
             return Invalid;
         }
         if (text.size() > kTextSize) {
@@ -222,7 +224,7 @@ TextBytes sendable(const QString& text) {
     // The field's validator lets nothing else in; a text set around it loses what cannot go.
     QString kept;
     for (const QChar c : text)
-        if (kept.size() < kTextSize && firstUnsendable(QString(c)).isNull()) kept += c;
+        if (kept.size() < kTextSize && canSend(c)) kept += c;
     return *textToBytes(kept);
 }
 
@@ -589,7 +591,10 @@ void ConfigModule::saveSettings() {
     if (path.isEmpty()) return;
     QSaveFile file(path);
     const QByteArray content = writeSettings(fieldsShown(), fieldsRecord().encode(), number);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+    // Unbuffered: a full disk fails the write itself (a buffered write would fail only in
+    // the flush at commit, which QSaveFile does not report).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size() ||
+        !file.commit()) {
         dialogs.error(QStringLiteral("Файл настроек %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
         return;
     }

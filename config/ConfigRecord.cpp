@@ -194,6 +194,8 @@ std::optional<TextBytes> textToBytes(const QString& text) {
     return bytes;
 }
 
+bool canSend(QChar c) { return byteOfChar(c).has_value(); }
+
 QChar firstUnsendable(const QString& text) {
     for (QChar c : text) {
         if (!byteOfChar(c)) return c;

@@ -86,7 +86,10 @@ QString textFromBytes(const TextBytes& bytes);
 // bytes), padded with spaces; nothing when the text is longer than 16 characters or holds
 // a character that cannot be sent.
 std::optional<TextBytes> textToBytes(const QString& text);
-// The first character of `text` that cannot be sent, or a null QChar.
+// True when a byte of the record's texts carries `c`. U+0000 has none.
+bool canSend(QChar c);
+// The first character of `text` that cannot be sent, or a null QChar. U+0000 cannot be sent
+// but is a null QChar itself: ask canSend() whether a text can go.
 QChar firstUnsendable(const QString& text);
 
 }  // namespace config

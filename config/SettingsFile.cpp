@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cmath>
+
 namespace config {
 
 QByteArray writeSettings(const QJsonObject& fields, const RecordBytes& record, int deviceNumber) {
@@ -25,9 +27,12 @@ QString checkField(const FieldSpec& spec, const QJsonValue& value) {
     switch (spec.kind) {
     case FieldSpec::Number: {
         const double d = value.toDouble(-1e18);
-        if (!value.isDouble() || d != double(qint64(d))) return QStringLiteral("нужно целое число");
-        if (d < spec.min || d > spec.max)
-            return QStringLiteral("значение %1 вне диапазона %2…%3").arg(qint64(d)).arg(spec.min).arg(spec.max);
+        // A JSON number may be far beyond any integer type: it is looked at as a double.
+        if (!value.isDouble() || d != std::trunc(d)) return QStringLiteral("нужно целое число");
+        if (d < spec.min || d > spec.max) {
+            const QString shown = std::abs(d) < 9e18 ? QString::number(qint64(d)) : QString::number(d, 'f', 0);
+            return QStringLiteral("значение %1 вне диапазона %2…%3").arg(shown).arg(spec.min).arg(spec.max);
+        }
         return {};
     }
     case FieldSpec::Check:
@@ -41,8 +46,11 @@ QString checkField(const FieldSpec& spec, const QJsonValue& value) {
         if (!value.isString()) return QStringLiteral("нужен текст");
         const QString text = value.toString();
         if (text.size() > kTextSize) return QStringLiteral("текст длиннее %1 символов").arg(kTextSize);
-        if (const QChar c = firstUnsendable(text); !c.isNull())
-            return QStringLiteral("символ «%1» не передаётся устройству (его нет в кодировке Windows-1251)").arg(c);
+        for (const QChar c : text) {
+            if (!canSend(c))
+                return QStringLiteral("символ «%1» не передаётся устройству (его нет в кодировке Windows-1251)")
+                    .arg(c.isNull() ? QStringLiteral("\\u0000") : QString(c));
+        }
         return {};
     }
     }

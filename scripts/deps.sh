@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the program need, only those that are
 # missing. With --run it adds the virtual X display that scripts/run.sh uses when there is
-# no display; with --tests, the independent reader of report documents the tests use.
+# no display; with --tests, the independent reader of report documents the tests use; with
+# --fuzz, clang and its libFuzzer and sanitizer runtimes for scripts/fuzz.sh.
 # Runs apt-get as root, through sudo otherwise.
 set -euo pipefail
 
@@ -16,6 +17,7 @@ for option in "$@"; do
   case "$option" in
     --run) packages+=(xvfb xauth) ;;              # xvfb-run
     --tests) packages+=(python3 python3-docx) ;;  # tests/docx_dump.py
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;  # -fsanitize=fuzzer
   esac
 done
 

@@ -16,6 +16,7 @@
 #include "config/ConfigModule.h"
 #include "frameworks/widgets/Controls.h"
 #include "frameworks/widgets/StringGrid.h"
+#include "support/FileSizeLimit.h"
 #include "support/Frames.h"
 #include "support/Window.h"
 
@@ -137,6 +138,7 @@ private slots:
     void settingsFileRoundTrip();
     void badSettingsFilesChangeNothing_data();
     void badSettingsFilesChangeNothing();
+    void settingsOnAFullDisk();
 };
 
 void TestConfig::readShowsTheDeviceConfiguration() {
@@ -588,6 +590,23 @@ void TestConfig::badSettingsFilesChangeNothing() {
     QCOMPARE(p.dialogs.boxes[0].text, QStringLiteral("Файл настроек %1 не загружен: %2.").arg(path, why));
     QCOMPARE(p.dialogs.boxes[0].icon, dialogs::Icon::Error);
     QCOMPARE(p.config().fieldsShown(), before);
+}
+
+void TestConfig::settingsOnAFullDisk() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    Page p;
+    p.dialogs.fileNames = {path};
+    {
+        FileSizeLimit full(100);
+        p.ui().btn_save_file->click();
+    }
+    QCOMPARE(p.dialogs.boxes.size(), 1);
+    QVERIFY2(p.dialogs.boxes[0].text.startsWith(QStringLiteral("Файл настроек %1 не сохранён: ").arg(path)),
+             qPrintable(p.dialogs.boxes[0].text));
+    QCOMPARE(p.dialogs.boxes[0].icon, dialogs::Icon::Error);
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());  // no temporary left either
 }
 
 QTEST_MAIN(TestConfig)

@@ -356,7 +356,10 @@ void Document::moveRight() {
         next = *(it + 1);
     if (!next) {
         const std::vector<pugi::xml_node> rows = collect(table, d->w.tr);
-        for (auto it = std::find(rows.begin(), rows.end(), row) + 1; it < rows.end() && !next; ++it) {
+        // A row inside another row (no table between them) is not among the table's rows:
+        // then there is no next row to look in.
+        const auto at = std::find(rows.begin(), rows.end(), row);
+        for (auto it = at == rows.end() ? at : at + 1; it < rows.end() && !next; ++it) {
             const std::vector<pugi::xml_node> nextCells = collect(*it, d->w.tc);
             if (!nextCells.empty()) next = nextCells.front();
         }
