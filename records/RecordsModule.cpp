@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -37,6 +38,10 @@ PageWidgets RecordsModule::build(QWidget* page) {
     w.StGr_prot->setPalette(white);
     static const int widths[13] = {42, 126, 46, 45, 46, 47, 47, 47, 45, 42, 46, 44, 31};
     for (int c = 0; c < 13; ++c) w.StGr_prot->setColumnWidth(c, widths[c]);
+    // The date-time text must be readable whole: where the font is wider than the one these
+    // widths were made for, its column takes the room it needs (the grid has room to spare).
+    const int dateWidth = QFontMetrics(f).horizontalAdvance(QStringLiteral("00.00.00  00:00:00:00")) + 12;
+    if (dateWidth > widths[1]) w.StGr_prot->setColumnWidth(1, dateWidth);
     w.StGr_prot->setAccessibleName(QStringLiteral("Протокол событий"));
 
     {
