@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include "link/Exchange.h"
+
 namespace {
 
 // Stands in until the diagnostics feature registers the poll.
@@ -27,6 +29,8 @@ public:
 DeviceContext::DeviceContext(devlink::Port& port, devlink::LinkState& state, devlink::Exchange& exchange,
                              dialogs::Dialogs& dialogs, QObject* parent)
     : QObject(parent), port_(port), state_(state), exchange_(exchange), dialogs_(dialogs) {}
+
+int DeviceContext::deviceNumber() const { return exchange_.deviceNumber ? exchange_.deviceNumber() : 0; }
 
 void DeviceContext::addDeviceButton(QPushButton* button) {
     button->setEnabled(false);

@@ -60,6 +60,8 @@ public:
     devlink::LinkState& state() const { return state_; }
     devlink::Exchange& exchange() const { return exchange_; }
     dialogs::Dialogs& dialogs() const { return dialogs_; }
+    // The device number the next request goes to (0 before the window has set it up).
+    int deviceNumber() const;
 
     // Connects `signal` of `sender` to `f` as an entry point of the program: an error that
     // `f` does not handle ends it with an error box. The connection ends with `receiver`.

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QValidator>
 
 #include "app/DeviceContext.h"
 #include "frameworks/dialogs/Dialogs.h"
+#include "frameworks/files/SaveFile.h"
 #include "frameworks/widgets/Place.h"
 #include "link/Exchange.h"
 #include "link/LinkState.h"
@@ -283,8 +283,7 @@ void ConfigModule::btn_write_konfClick() {
         dialogs.information(QStringLiteral("Запись конфигурации отменена"), QStringLiteral("Запись конфиурации"));
         return;
     }
-    const std::array<QLineEdit*, 7> coefficients = {w_.st_kup,   w_.st_ku[0], w_.st_ku[1], w_.st_ku[2],
-                                                    w_.st_ku[3], w_.st_ku[4], w_.st_ku[5]};
+    const std::array<QLineEdit*, 7> coefficients = coefficientFields();
     for (int i = 0; i < 7; ++i) {
         const QString text = coefficients[i]->text();
         const std::optional<int> value = decimal(text);
@@ -388,8 +387,8 @@ ConfigRecord ConfigModule::fieldsRecord() const {
     r.selfStartPermissionS = w_.sp_timrs->readValue();
     r.selfStart = w_.chb_samoz->isChecked();
     r.independentControl = w_.rb_indko->isChecked();
-    r.coefficients[0] = std::uint16_t(decimal(w_.st_kup->text()).value_or(0));
-    for (int i = 0; i < 6; ++i) r.coefficients[i + 1] = std::uint16_t(decimal(w_.st_ku[i]->text()).value_or(0));
+    const std::array<QLineEdit*, 7> coefficients = coefficientFields();
+    for (int i = 0; i < 7; ++i) r.coefficients[i] = std::uint16_t(decimal(coefficients[i]->text()).value_or(0));
     r.equipmentType = sendable(w_.tipo_text->text());
     r.installation = sendable(w_.oust_text->text());
     r.busProtocol = unknownProtocol_ ? *unknownProtocol_ : std::max(0, w_.cb_uprotbus->currentIndex());
@@ -426,8 +425,8 @@ void ConfigModule::showRecord(const ConfigRecord& r) {
     w_.sp_ukrit->setValue(r.criticalVoltage);
     w_.sp_timzs->setValue(r.selfStartDelayS);
     w_.sp_timrs->setValue(r.selfStartPermissionS);
-    w_.st_kup->setText(QString::number(r.coefficients[0]));
-    for (int i = 0; i < 6; ++i) w_.st_ku[i]->setText(QString::number(r.coefficients[i + 1]));
+    const std::array<QLineEdit*, 7> coefficients = coefficientFields();
+    for (int i = 0; i < 7; ++i) coefficients[i]->setText(QString::number(r.coefficients[i]));
     w_.tipo_text->setText(textFromBytes(r.equipmentType));
     w_.oust_text->setText(textFromBytes(r.installation));
     showProtocol(r.busProtocol);
@@ -510,8 +509,8 @@ void ConfigModule::onCalibrationSample() {
             return;
         }
     }
-    w_.st_kup->setText(QString::number(result[0]));
-    for (int i = 0; i < 6; ++i) w_.st_ku[i]->setText(QString::number(result[i + 1]));
+    const std::array<QLineEdit*, 7> coefficients = coefficientFields();
+    for (int i = 0; i < 7; ++i) coefficients[i]->setText(QString::number(result[i]));
     ctx_.state().txData(0) = 1;
     ctx_.state().RequestCode = 3;
     ctx_.exchange().TXD();
@@ -519,8 +518,7 @@ void ConfigModule::onCalibrationSample() {
 
 void ConfigModule::BuildCalibrationRecord() {
     devlink::LinkState& s = ctx_.state();
-    const std::array<QLineEdit*, 7> fields = {w_.st_kup, w_.st_ku[0], w_.st_ku[1], w_.st_ku[2],
-                                              w_.st_ku[3], w_.st_ku[4], w_.st_ku[5]};
+    const std::array<QLineEdit*, 7> fields = coefficientFields();
     for (int i = 0; i < 7; ++i) {
         const auto value = std::uint16_t(decimal(fields[i]->text()).value_or(0));
         s.txData(1 + 2 * i) = std::uint8_t(value >> 8);
@@ -537,10 +535,14 @@ QList<QWidget*> ConfigModule::recordFields() const {
     f << w_.sp_timdvig << w_.chb_idvig << w_.sp_timraz << w_.chb_iraz << w_.chb_yraz << w_.chb_pdyraz << w_.chb_pdnraz
       << w_.sp_unorma << w_.sp_timun << w_.sp_ukrit << w_.sp_timuk << w_.chb_pdyun << w_.chb_pdnun << w_.chb_pdyuk
       << w_.chb_pdnuk << w_.sp_timzs << w_.sp_timrs << w_.chb_samoz << w_.sp_uko << w_.rb_indko << w_.rb_poslko
-      << w_.tipo_text << w_.oust_text << w_.st_kup;
-    for (QLineEdit* k : w_.st_ku) f << k;
+      << w_.tipo_text << w_.oust_text;
+    for (QLineEdit* k : coefficientFields()) f << k;
     f << w_.cb_speed << w_.cb_uprotbus << w_.sp_uaddr << w_.sp_utb << w_.sp_ute;
     return f;
+}
+
+std::array<QLineEdit*, 7> ConfigModule::coefficientFields() const {
+    return {w_.st_kup, w_.st_ku[0], w_.st_ku[1], w_.st_ku[2], w_.st_ku[3], w_.st_ku[4], w_.st_ku[5]};
 }
 
 QList<FieldSpec> ConfigModule::fieldSpecs() const {
@@ -584,18 +586,14 @@ QJsonObject ConfigModule::fieldsShown() const {
 
 void ConfigModule::saveSettings() {
     dialogs::Dialogs& dialogs = ctx_.dialogs();
-    const int number = ctx_.exchange().deviceNumber ? ctx_.exchange().deviceNumber() : 0;
+    const int number = ctx_.deviceNumber();
     const QString path = dialogs.saveFileName(QStringLiteral("Сохранить настройки в файл"), QDir::homePath(),
                                               QStringLiteral("ТИРМА_№%1_настройки.json").arg(number),
                                               QStringLiteral("Настройки ТИРМА-2 (*.json)"));
     if (path.isEmpty()) return;
-    QSaveFile file(path);
-    const QByteArray content = writeSettings(fieldsShown(), fieldsRecord().encode(), number);
-    // Unbuffered: a full disk fails the write itself (a buffered write would fail only in
-    // the flush at commit, which QSaveFile does not report).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size() ||
-        !file.commit()) {
-        dialogs.error(QStringLiteral("Файл настроек %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString why;
+    if (!files::saveWhole(path, writeSettings(fieldsShown(), fieldsRecord().encode(), number), &why)) {
+        dialogs.error(QStringLiteral("Файл настроек %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), why));
         return;
     }
     dialogs.information(QStringLiteral("Настройки сохранены в файл %1.").arg(QDir::toNativeSeparators(path)),

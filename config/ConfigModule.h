@@ -116,6 +116,8 @@ public:
 private:
     static PageWidgets build(QWidget* page);
     QList<QWidget*> recordFields() const;
+    // st_kup, st_ku1 .. st_ku6: the coefficients in record order.
+    std::array<QLineEdit*, 7> coefficientFields() const;
     void guardText(QLineEdit* field);
     // The bus protocol of a record: its item, or the code shown as unknown.
     void showProtocol(int code);

@@ -7,11 +7,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "app/DeviceContext.h"
 #include "frameworks/dialogs/Dialogs.h"
+#include "frameworks/files/SaveFile.h"
 #include "frameworks/widgets/Place.h"
 #include "frameworks/widgets/StringGrid.h"
 #include "frameworks/wordproc/Document.h"
@@ -147,6 +147,8 @@ void RecordsModule::finishReading() {
     }
     ctx_.dialogs().information(QStringLiteral("Протокол считан!"), QStringLiteral("Считывание протокола"));
 }
+
+QString RecordsModule::dateForNames() const { return today().toString(QStringLiteral("ddMM_yy")); }
 
 int RecordsModule::eventRows() const { return w_.StGr_prot->gridRowCount() - 1; }
 
@@ -300,7 +302,7 @@ void RecordsModule::prot_save() {
         return;
     }
     QProgressBar* progress = w_.pb_prot;
-    const int number = ctx_.exchange().deviceNumber ? ctx_.exchange().deviceNumber() : 0;
+    const int number = ctx_.deviceNumber();
     try {
         progress->setValue(1);
         wordproc::Document doc = wordproc::Document::open(templatePath);
@@ -349,7 +351,7 @@ void RecordsModule::prot_save() {
 
         progress->setValue(10);
         const QString proposed =
-            QStringLiteral("ТИРМА_№%1_%2.doc").arg(number).arg(today().toString(QStringLiteral("ddMM_yy")));
+            QStringLiteral("ТИРМА_№%1_%2.doc").arg(number).arg(dateForNames());
         const QString chosen = dialogs.saveFileName(QString(), QString(), proposed, QString());
         if (!chosen.isEmpty()) {
             // The template is only read: a report is never saved over it.
@@ -383,20 +385,15 @@ void RecordsModule::copyEvents() { QGuiApplication::clipboard()->setText(eventsF
 
 void RecordsModule::saveEventsCsv() {
     dialogs::Dialogs& dialogs = ctx_.dialogs();
-    const int number = ctx_.exchange().deviceNumber ? ctx_.exchange().deviceNumber() : 0;
-    const QString proposed = QStringLiteral("ТИРМА_№%1_события_%2.csv").arg(number).arg(today().toString(QStringLiteral("ddMM_yy")));
+    const QString proposed = QStringLiteral("ТИРМА_№%1_события_%2.csv").arg(ctx_.deviceNumber()).arg(dateForNames());
     const QString path = dialogs.saveFileName(QStringLiteral("Сохранить события в CSV"), QDir::homePath(), proposed,
                                               QStringLiteral("Таблица CSV (*.csv)"));
     if (path.isEmpty()) return;
     QList<QStringList> table;
     for (int r = 0; r <= eventRows(); ++r) table << gridRow(r);
-    const QByteArray content = csvDocument(table);
-    QSaveFile file(path);
-    // Unbuffered: a full disk fails the write itself, not only the flush at commit (which
-    // QSaveFile does not report).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(content) != content.size() ||
-        !file.commit()) {
-        dialogs.error(QStringLiteral("Файл %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString why;
+    if (!files::saveWhole(path, csvDocument(table), &why)) {
+        dialogs.error(QStringLiteral("Файл %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), why));
         return;
     }
 }

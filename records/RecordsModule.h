@@ -88,6 +88,7 @@ private:
     void finishReading();
     void requestPage(int page);
     QStringList gridRow(int row) const;  // the 13 grid cells of a row (0 = header)
+    QString dateForNames() const;        // the PC's date in proposed file names, "ddmm_yy"
 
     DeviceContext& ctx_;
     PageWidgets w_;

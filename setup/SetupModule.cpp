@@ -41,6 +41,10 @@ void SetupModule::attachSpeedList(QComboBox* cb_speed) {
     ctx_.on(cb_speed, &QComboBox::activated, this, [this] { cb_speedChange(); });
 }
 
+int SetupModule::pickedSpeed() const {
+    return cb_speed_ && cb_speed_->currentIndex() >= 0 ? cb_speed_->currentIndex() : k14400;
+}
+
 void SetupModule::sendSpeedSet(int code) {
     devlink::LinkState& s = ctx_.state();
     s.RequestCode = 0;
@@ -65,8 +69,7 @@ void SetupModule::cb_speedChange() {
         dialogs.information(QStringLiteral("Установка скорости отменена"), kSpeedTitle);
         return;
     }
-    const int code = cb_speed_ && cb_speed_->currentIndex() >= 0 ? cb_speed_->currentIndex() : k14400;
-    sendSpeedSet(code);
+    sendSpeedSet(pickedSpeed());
     ctx_.state().ExchangeState = devlink::kStateSpeedOrdered;
     OldPortSpeedIndex = ctx_.portSpeed().code();
     Timer1.start();
@@ -76,7 +79,7 @@ void SetupModule::Timer1Timer() {
     devlink::LinkState& s = ctx_.state();
     switch (s.ExchangeState) {
     case devlink::kStateSpeedOrdered:
-        ctx_.portSpeed().select(cb_speed_ && cb_speed_->currentIndex() >= 0 ? cb_speed_->currentIndex() : k14400);
+        ctx_.portSpeed().select(pickedSpeed());
         ctx_.portSpeed().uspeed();
         sendProbe();
         s.ExchangeState = devlink::kStateSpeedProbe1;

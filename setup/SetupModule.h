@@ -59,6 +59,8 @@ public:
     int searchTickCount() const { return SearchTickCount; }
 
 private:
+    // The code picked in cb_speed (14400 when none is).
+    int pickedSpeed() const;
     void sendSpeedSet(int code);
     void sendProbe();
 

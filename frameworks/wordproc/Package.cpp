@@ -1,10 +1,10 @@
 #include "Package.h"
 
 #include "Document.h"
+#include "frameworks/files/SaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -156,16 +156,9 @@ QByteArray writePackage(const std::vector<PackagePart>& parts, const QString& fi
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    auto fail = [&](const QString& why) {
-        file.cancelWriting();
+    QString why;
+    if (!files::saveWhole(path, bytes, &why))
         throw Error(QStringLiteral("Не удалось записать файл «%1»: %2.").arg(shown(path), why));
-    };
-    // Unbuffered: a full disk fails the write itself, not only the flush at commit (which
-    // QSaveFile does not report).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) fail(file.errorString());
-    if (!file.commit()) fail(file.errorString());
 }
 
 }  // namespace wordproc
