@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the program need, only those that are
 # missing. With --run it adds the virtual X display that scripts/run.sh uses when there is
-# no display; with --tests, the independent reader of report documents the tests use; with
-# --fuzz, clang and its libFuzzer and sanitizer runtimes for scripts/fuzz.sh.
+# no display; with --tests, the independent readers of report documents and PDF files the
+# tests use; with --fuzz, clang and its libFuzzer and sanitizer runtimes for
+# scripts/fuzz.sh; with --package, what scripts/package.sh builds and checks a package with.
 # Runs apt-get as root, through sudo otherwise.
 set -euo pipefail
 
@@ -16,7 +17,8 @@ packages=(
 for option in "$@"; do
   case "$option" in
     --run) packages+=(xvfb xauth) ;;              # xvfb-run
-    --tests) packages+=(python3 python3-docx) ;;  # tests/docx_dump.py
+    --tests) packages+=(python3 python3-docx poppler-utils) ;;  # tests/docx_dump.py, pdftotext
+    --package) packages+=(dpkg-dev file desktop-file-utils) ;;  # dpkg-shlibdeps, desktop-file-validate
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;  # -fsanitize=fuzzer
   esac
 done

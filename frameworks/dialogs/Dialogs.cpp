@@ -22,6 +22,7 @@ Answer QtDialogs::show(const Box& box) {
     QMessageBox mb(parent_);
     mb.setWindowTitle(box.title);
     mb.setText(box.text);
+    if (!box.details.isEmpty()) mb.setDetailedText(box.details);
     switch (box.icon) {
     case Icon::Information: mb.setIcon(QMessageBox::Information); break;
     case Icon::Error: mb.setIcon(QMessageBox::Critical); break;
@@ -39,8 +40,10 @@ Answer QtDialogs::show(const Box& box) {
 }
 
 QString QtDialogs::saveFileName(const QString& title, const QString& directory,
-                                const QString& proposedName, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent_, title, QDir(directory).filePath(proposedName), filter);
+                                const QString& proposedName, const QString& filter,
+                                QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(parent_, title, QDir(directory).filePath(proposedName), filter,
+                                        selectedFilter);
 }
 
 QString QtDialogs::openFileName(const QString& title, const QString& directory, const QString& filter) {

@@ -19,6 +19,8 @@ struct Box {
     Icon icon = Icon::Information;
     Buttons buttons = Buttons::Ok;
     Answer defaultButton = Answer::Ok;
+    // Shown behind the box's "Show Details..." button; nothing when empty.
+    QString details;
 };
 
 // Titles used throughout the program.
@@ -33,9 +35,12 @@ public:
     // the default button of a question, as OK otherwise).
     virtual Answer show(const Box& box) = 0;
 
-    // Asks for a file name to save to; empty when cancelled.
+    // Asks for a file name to save to; empty when cancelled. `filter` lists the file types
+    // separated by ";;", the first being the default; when `selectedFilter` is given it
+    // receives the one the user picked.
     virtual QString saveFileName(const QString& title, const QString& directory,
-                                 const QString& proposedName, const QString& filter) = 0;
+                                 const QString& proposedName, const QString& filter,
+                                 QString* selectedFilter = nullptr) = 0;
     // Asks for an existing file to open; empty when cancelled.
     virtual QString openFileName(const QString& title, const QString& directory, const QString& filter) = 0;
 
@@ -52,7 +57,8 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
     Answer show(const Box& box) override;
     QString saveFileName(const QString& title, const QString& directory,
-                         const QString& proposedName, const QString& filter) override;
+                         const QString& proposedName, const QString& filter,
+                         QString* selectedFilter = nullptr) override;
     QString openFileName(const QString& title, const QString& directory, const QString& filter) override;
 
 private:

@@ -14,6 +14,9 @@ public:
     QList<dialogs::Answer> answers;  // for Yes/No questions, in order
     QStringList fileNames;           // for save and open dialogs, in order
     QStringList proposedNames;       // the names the save dialogs proposed
+    QStringList filters;             // the file types the save dialogs offered
+    QStringList selectedFilters;     // the file type picked in each save dialog, in order
+                                     // (the first offered when the script is empty)
     std::function<void(const dialogs::Box&)> onShow;
 
     dialogs::Answer show(const dialogs::Box& box) override {
@@ -23,8 +26,13 @@ public:
             return answers.isEmpty() ? dialogs::Answer::No : answers.takeFirst();
         return dialogs::Answer::Ok;
     }
-    QString saveFileName(const QString&, const QString&, const QString& proposedName, const QString&) override {
+    QString saveFileName(const QString&, const QString&, const QString& proposedName, const QString& filter,
+                         QString* selectedFilter = nullptr) override {
         proposedNames << proposedName;
+        filters << filter;
+        const QString picked = selectedFilters.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0)
+                                                         : selectedFilters.takeFirst();
+        if (selectedFilter) *selectedFilter = picked;
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
     }
     QString openFileName(const QString&, const QString&, const QString&) override {
