@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "Version.h"
 #include "frameworks/dialogs/Dialogs.h"
 
 #ifndef TIRMA2_DATA_DIR
@@ -15,7 +16,8 @@
 #endif
 
 const QString TForm1::kTitle =
-    QStringLiteral("Диагностика и программирование  ТИРМА-2    V11.3                    ЗарЛит Ltd");
+    QStringLiteral("Диагностика и программирование  ТИРМА-2    V%1                    ЗарЛит Ltd")
+        .arg(QStringLiteral(TIRMA2_VERSION));
 
 namespace {
 

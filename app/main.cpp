@@ -1,14 +1,48 @@
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 
+#include <cstdio>
+#include <cstring>
+
+#include "Version.h"
 #include "app/Russian.h"
 #include "app/TForm1.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "link/SerialChannel.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: tirma2 [--version] [--help] [Qt options]\n"
+    "The service tool of the ТИРМА-2 motor-protection unit: opens the first serial port it\n"
+    "can open and shows the main window. Port n (COMn) is the link comN in\n"
+    "$XDG_RUNTIME_DIR/tirma2/ when there is one, otherwise /dev/ttyS(n-1), then\n"
+    "/dev/ttyUSB(n-33), /dev/ttyACM(n-65). See tirma2(1).\n";
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    // Answered before the display is opened, so that they work without one.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tirma2 %s\n", TIRMA2_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tirma2"));
+    QApplication::setApplicationVersion(QStringLiteral(TIRMA2_VERSION));
+    // The desktop entry tirma2.desktop and its icon in the hicolor theme; in the build
+    // folder the icon lies beside the program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tirma2"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("tirma2"), QIcon(TForm1::dataPath(QStringLiteral("tirma2.svg")))));
 
     // The whole interface speaks Russian, the standard buttons and dialogs included.
     installRussianTranslations(&app);

@@ -84,6 +84,7 @@ std::string usageText() {
            "                     time=hh:mm:ss date=dd.mm.yy worked=<s> starts= selfstarts=\n"
            "  --stats            print request/answer counters and turnaround times on exit\n"
            "  --help             this text\n"
+           "  --version          the version, then exit\n"
            "\n"
            "A speed-set is acknowledged at the speed it came at; the device then listens at the\n"
            "new speed and keeps it. Requests sent at another speed than the device's are noise\n"
@@ -128,6 +129,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         if (name == "--help" || name == "-h") {
             if (!noValue()) return fail("option " + name + " takes no value");
             o.help = true;
+        } else if (name == "--version") {
+            if (!noValue()) return fail("option " + name + " takes no value");
+            o.version = true;
         } else if (name == "--line-timing") {
             if (!noValue()) return fail("option " + name + " takes no value");
             o.lineTiming = true;

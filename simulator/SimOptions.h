@@ -19,6 +19,7 @@ struct Options {
     std::string answerLogPath;  // --log-answers: file of the status answers sent; empty = none
     bool stats = false;
     bool help = false;
+    bool version = false;
 };
 
 struct ParseResult {

@@ -24,6 +24,7 @@
 #include "PortLink.h"
 #include "RequestAssembler.h"
 #include "SimOptions.h"
+#include "Version.h"
 
 namespace {
 
@@ -463,6 +464,10 @@ int main(int argc, char** argv) {
     sim::Options options = parsed.options;
     if (options.help) {
         std::fputs(sim::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tirma2-sim %s\n", TIRMA2_VERSION);
         return 0;
     }
 
