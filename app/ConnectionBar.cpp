@@ -50,9 +50,19 @@ void ConnectionBar::OpenPort() {
     try {
         port.setPortNumber(devlink::portNumberFromText(w_.cmbPorts->itemText(0)));
         port.open();
-    } catch (const std::exception&) {
-        ctx_.dialogs().error(QStringLiteral("Ошибка открыти порта !"), dialogs::kPortTitle);
+    } catch (const std::exception& e) {
+        openFailed(QStringLiteral("Ошибка открыти порта !"), e);
     }
+}
+
+void ConnectionBar::openFailed(const QString& text, const std::exception& e) {
+    dialogs::Box box;
+    box.text = text;
+    box.title = dialogs::kPortTitle;
+    box.icon = dialogs::Icon::Error;
+    if (const auto* serial = dynamic_cast<const devlink::SerialError*>(&e)) box.details = serial->details();
+    if (box.details.isEmpty()) box.details = QString::fromStdString(e.what());
+    ctx_.dialogs().show(box);
 }
 
 void ConnectionBar::presetSpeed() { w_.cb_spgl->setCurrentIndex(6); }
@@ -69,8 +79,8 @@ void ConnectionBar::cmbPortsChange() {
         if (port.isOpen()) port.close();
         port.setPortNumber(n);
         port.open();
-    } catch (const std::exception&) {
-        ctx_.dialogs().error(QStringLiteral("Ошибка открытия порта !"), dialogs::kPortTitle);
+    } catch (const std::exception& e) {
+        openFailed(QStringLiteral("Ошибка открытия порта !"), e);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
+
 #include "link/FrameCodec.h"
 
 class QComboBox;
@@ -43,6 +45,9 @@ public:
     const Widgets& widgets() const { return w_; }
 
 private:
+    // The box of a port that did not open: its fixed text, and the reason in its details.
+    void openFailed(const QString& text, const std::exception& e);
+
     DeviceContext& ctx_;
     Widgets w_;
 };

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 
@@ -19,6 +21,17 @@ constexpr char kUsage[] =
     "can open and shows the main window. Port n (COMn) is the link comN in\n"
     "$XDG_RUNTIME_DIR/tirma2/ when there is one, otherwise /dev/ttyS(n-1), then\n"
     "/dev/ttyUSB(n-33), /dev/ttyACM(n-65). See tirma2(1).\n";
+
+QIcon programIcon() {
+    QIcon icon = QIcon::fromTheme(QStringLiteral("tirma2"));
+    if (!icon.isNull()) return icon;
+    const QDir exeDir(QCoreApplication::applicationDirPath());
+    for (const QString& path : {exeDir.filePath(QStringLiteral("tirma2.svg")),
+                                exeDir.filePath(QStringLiteral("../share/icons/hicolor/scalable/apps/tirma2.svg"))}) {
+        if (QFileInfo::exists(path)) return QIcon(path);
+    }
+    return icon;
+}
 
 }  // namespace
 
@@ -41,8 +54,7 @@ int main(int argc, char* argv[]) {
     // The desktop entry tirma2.desktop and its icon in the hicolor theme; in the build
     // folder the icon lies beside the program.
     QGuiApplication::setDesktopFileName(QStringLiteral("tirma2"));
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("tirma2"), QIcon(TForm1::dataPath(QStringLiteral("tirma2.svg")))));
+    QApplication::setWindowIcon(programIcon());
 
     // The whole interface speaks Russian, the standard buttons and dialogs included.
     installRussianTranslations(&app);

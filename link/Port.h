@@ -8,16 +8,23 @@
 #include <QString>
 
 #include <stdexcept>
+#include <utility>
 
 #include "link/ByteChannel.h"
 #include "link/PortList.h"
 
 namespace devlink {
 
-// A port that cannot be opened, or a write that finds no room.
+// A port that cannot be opened, or a write that finds no room. `details` says why in words
+// for the user (the failed open's reason and what to do about it), when known.
 class SerialError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SerialError(const std::string& what, QString details = {})
+        : std::runtime_error(what), details_(std::move(details)) {}
+    const QString& details() const { return details_; }
+
+private:
+    QString details_;
 };
 
 class Port : public QObject, public ByteChannel {

@@ -1,10 +1,12 @@
 #include "SerialChannel.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcPort, "tirma2.link.port", QtWarningMsg)
 
+#include "link/OpenFailure.h"
 #include "link/PortList.h"
 
 #ifdef Q_OS_UNIX
@@ -35,14 +37,20 @@ void SerialChannel::setBaudRate(qint32 baud) {
 void SerialChannel::open() {
     if (isOpen()) throw SerialError("Port already open.");
     const QString path = devicePath(portNumber_);
-    if (path.isEmpty()) throw SerialError("No device for this port number.");
+    if (path.isEmpty())
+        throw SerialError("No device for this port number.",
+                          QStringLiteral("Порту %1 не сопоставлено устройство: дайте ему ссылку com%2 в папке %3.")
+                              .arg(portName())
+                              .arg(portNumber_)
+                              .arg(QDir::toNativeSeparators(portLinkDir())));
     port_.setPortName(path);
     port_.setReadBufferSize(kInputBuffer);
     if (!port_.open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = port_.error();
         const QString why = port_.errorString();
         port_.close();
         port_.clearError();
-        throw SerialError(why.toStdString());
+        throw SerialError(why.toStdString(), describeOpenFailure(error, path, why));
     }
     losing_ = false;
     const bool ok = port_.setBaudRate(baud_) && port_.setDataBits(QSerialPort::Data8) &&
@@ -52,7 +60,7 @@ void SerialChannel::open() {
         const QString why = port_.errorString();
         port_.close();
         port_.clearError();
-        throw SerialError(why.toStdString());
+        throw SerialError(why.toStdString(), openFailureDetails(OpenFailure::Other, path, QString(), why));
     }
     // Modem lines: pseudo-terminals and some adapters refuse these ioctls; that is not a
     // reason to fail the open.

@@ -16,7 +16,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/
       -DTIRMA2_TESTS=OFF -DTIRMA2_BENCH=OFF > /dev/null
 cmake --build "$build" -j"$(nproc)"
 rm -f "$build"/tirma2_*.deb
-(cd "$build" && cpack -G DEB > cpack.log) || { cat "$build/cpack.log" >&2; exit 1; }
+(cd "$build" && cpack -G DEB > cpack.log 2>&1) || { cat "$build/cpack.log" >&2; exit 1; }
 
 debs=("$build"/tirma2_*_amd64.deb)
 deb=${debs[0]}

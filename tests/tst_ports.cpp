@@ -9,7 +9,13 @@
 
 #include <memory>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/TForm1.h"
+#include "link/OpenFailure.h"
 #include "link/PortList.h"
 #include "link/SerialChannel.h"
 #include "support/Pty.h"
@@ -28,6 +34,11 @@ private slots:
     void heldPortIsNotListed();
     void noPortFound();
     void unopenableChoiceReportsAndStaysClosed();
+    void openFailureWording_data();
+    void openFailureWording();
+    void openFailureExplainedInDetails_data();
+    void openFailureExplainedInDetails();
+    void noPermissionNamesTheGroup();
     void speedTable_data();
     void speedTable();
     void comspeedLeavesPollInterval();
@@ -171,10 +182,137 @@ void TestPorts_::unopenableChoiceReportsAndStaysClosed() {
     QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Ошибка открытия порта !"));
     QCOMPARE(dialogs.boxes[0].title, QStringLiteral("  ЗарЛит Ltd"));
     QCOMPARE(dialogs.boxes[0].icon, dialogs::Icon::Error);
+    QVERIFY2(dialogs.boxes[0].details.contains(QStringLiteral("не найдено")), qPrintable(dialogs.boxes[0].details));
     // Picking the first entry again works.
     form.connection().widgets().cmbPorts->setCurrentIndex(0);
     form.connection().cmbPortsChange();
     QVERIFY(cp1.isOpen());
+}
+
+void TestPorts_::openFailureWording_data() {
+    QTest::addColumn<int>("error");  // QSerialPort::SerialPortError
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("accessible");
+    QTest::addColumn<int>("failure");  // devlink::OpenFailure
+    QTest::addColumn<QStringList>("says");
+    const QString dev = QStringLiteral("/dev/ttyUSB0");
+    using F = devlink::OpenFailure;
+    QTest::newRow("not found") << int(QSerialPort::DeviceNotFoundError) << false << false << int(F::NoDevice)
+                               << QStringList{QStringLiteral("Устройство /dev/ttyUSB0 не найдено"),
+                                              QStringLiteral("выберите порт снова")};
+    QTest::newRow("link to nowhere, reported otherwise") << int(QSerialPort::OpenError) << false << false
+                                                         << int(F::NoDevice)
+                                                         << QStringList{QStringLiteral("не найдено")};
+    QTest::newRow("no permission") << int(QSerialPort::PermissionError) << true << false << int(F::NoPermission)
+                                   << QStringList{QStringLiteral("Нет прав на устройство /dev/ttyUSB0"),
+                                                  QStringLiteral("Добавьте пользователя в группу dialout"),
+                                                  QStringLiteral("sudo usermod -aG dialout $USER"),
+                                                  QStringLiteral("войдите в систему заново")};
+    QTest::newRow("held by another program") << int(QSerialPort::PermissionError) << true << true << int(F::Busy)
+                                             << QStringList{QStringLiteral("занято другой программой")};
+    QTest::newRow("anything else") << int(QSerialPort::UnsupportedOperationError) << true << true << int(F::Other)
+                                   << QStringList{QStringLiteral("Устройство /dev/ttyUSB0 не открылось.")};
+}
+
+void TestPorts_::openFailureWording() {
+    QFETCH(int, error);
+    QFETCH(bool, exists);
+    QFETCH(bool, accessible);
+    QFETCH(int, failure);
+    QFETCH(QStringList, says);
+    const auto f = devlink::classifyOpenFailure(QSerialPort::SerialPortError(error), exists, accessible);
+    QCOMPARE(int(f), failure);
+    const QString details = devlink::openFailureDetails(f, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("dialout"),
+                                                        QStringLiteral("system words"));
+    for (const QString& part : says) QVERIFY2(details.contains(part), qPrintable(details));
+    QVERIFY2(details.endsWith(QStringLiteral("\nСообщение системы: system words")), qPrintable(details));
+}
+
+void TestPorts_::openFailureExplainedInDetails_data() {
+    QTest::addColumn<bool>("unplug");  // else another program holds the device
+    QTest::addColumn<QString>("says");
+    QTest::newRow("adapter unplugged") << true << QStringLiteral("не найдено");
+    QTest::newRow("held by another program") << false << QStringLiteral("занято другой программой");
+}
+
+void TestPorts_::openFailureExplainedInDetails() {
+    // The box keeps its one line; its details say why, from what the port reported.
+    QFETCH(bool, unplug);
+    QFETCH(QString, says);
+    TestPorts ports;
+    auto p3 = std::make_unique<Pty>();
+    auto p5 = std::make_unique<Pty>();
+    ports.link(3, p3->path());
+    ports.link(5, p5->path());
+    ScriptedDialogs dialogs;
+    devlink::SerialChannel cp1;
+    TForm1 form(cp1, dialogs);
+    QCOMPARE(form.connection().widgets().cmbPorts->count(), 2);
+    const QString device = p5->path();
+    QSerialPort other;
+    if (unplug) {
+        p5.reset();  // the pseudo-terminal is gone, its link left dangling
+    } else {
+        other.setPortName(ports.linkPath(5));
+        QVERIFY(other.open(QIODevice::ReadWrite));
+    }
+    form.connection().widgets().cmbPorts->setCurrentIndex(1);
+    form.connection().cmbPortsChange();
+    QVERIFY(!cp1.isOpen());
+    QCOMPARE(dialogs.boxes.size(), 1);
+    QCOMPARE(dialogs.boxes[0].text, QStringLiteral("Ошибка открытия порта !"));
+    const QString details = dialogs.boxes[0].details;
+    QVERIFY2(details.contains(says), qPrintable(details));
+    QVERIFY2(details.contains(device), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("Сообщение системы: ")), qPrintable(details));
+}
+
+void TestPorts_::noPermissionNamesTheGroup() {
+    // A device this user may not open: the details name the device's group and the way in.
+    // As root every device opens, so the open is tried by a child process that has become
+    // an ordinary user; the pseudo-terminal (owner root, group tty, mode 620) then refuses.
+    TestPorts ports;
+    Pty line;
+    QVERIFY(line.ok());
+    ports.link(1, line.path());
+    if (::geteuid() != 0) QVERIFY(::chmod(QFile::encodeName(line.path()).constData(), 0) == 0);
+    // The ordinary user must see the port link, as in a real session.
+    for (const QString& dir : {ports.runtimeDir(), ports.dir()})
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+    int pipeFds[2];
+    QVERIFY(::pipe(pipeFds) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        QByteArray said;
+        try {
+            devlink::SerialChannel port;
+            port.setPortNumber(1);
+            port.open();
+            said = "opened";
+        } catch (const devlink::SerialError& e) {
+            said = e.details().toUtf8();
+        }
+        const ssize_t written = ::write(pipeFds[1], said.constData(), size_t(said.size()));
+        ::_exit(written == said.size() ? 0 : 4);
+    }
+    ::close(pipeFds[1]);
+    QByteArray said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QString details = QString::fromUtf8(said);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(line.path()).constData(), &st) == 0);
+    const QString group = QString::fromLocal8Bit(::getgrgid(st.st_gid)->gr_name);
+    QVERIFY2(details.contains(QStringLiteral("Нет прав на устройство %1").arg(line.path())), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("Добавьте пользователя в группу %1").arg(group)), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("войдите в систему заново")), qPrintable(details));
 }
 
 void TestPorts_::speedTable_data() {

@@ -6,16 +6,31 @@
 
 namespace dialogs {
 
+namespace {
+
+Box makeBox(const QString& text, const QString& title, Icon icon) {
+    Box box;
+    box.text = text;
+    box.title = title;
+    box.icon = icon;
+    return box;
+}
+
+}  // namespace
+
 void Dialogs::information(const QString& text, const QString& title) {
-    show({text, title, Icon::Information, Buttons::Ok, Answer::Ok});
+    show(makeBox(text, title, Icon::Information));
 }
 
 void Dialogs::error(const QString& text, const QString& title) {
-    show({text, title, Icon::Error, Buttons::Ok, Answer::Ok});
+    show(makeBox(text, title, Icon::Error));
 }
 
 bool Dialogs::confirm(const QString& text, const QString& title) {
-    return show({text, title, Icon::Question, Buttons::YesNo, Answer::No}) == Answer::Yes;
+    Box box = makeBox(text, title, Icon::Question);
+    box.buttons = Buttons::YesNo;
+    box.defaultButton = Answer::No;
+    return show(box) == Answer::Yes;
 }
 
 Answer QtDialogs::show(const Box& box) {
