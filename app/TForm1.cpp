@@ -66,6 +66,9 @@ TForm1::TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& sch
     // the program.
     records_.configurationFields = [this] { return config_.fieldsShown(); };
     records_.templatePath = dataPath(QStringLiteral("docs-tirma/prottirma2.doc"));
+    // An installed template is shared by every user: the working copy goes to the cache.
+    records_.workingCopyBesideTemplate =
+        QFileInfo(records_.templatePath).absolutePath().startsWith(QCoreApplication::applicationDirPath() + u'/');
     // The device's speed list is on the page "Конфигурация"; a choice there is a speed change.
     setup_.attachSpeedList(config_.widgets().cb_speed);
     FormCreate(schemePath.isEmpty() ? dataPath(QStringLiteral("tirma2.fxd")) : schemePath);

@@ -1,12 +1,14 @@
 // Time to write a report with 40 events: prot_save from the template to the saved file
-// (the document layer works in memory), on a window whose grid holds a whole protocol.
+// (the document layer works in memory), on a window whose grid holds a whole protocol; then
+// the same with the PDF picked in the save dialog.
 //
-//   bench_report [runs, default 20]
+//   bench_report [runs, default 20] [folder to keep the last report.doc and report.pdf in]
 //
 // Run it on the offscreen platform (QT_QPA_PLATFORM=offscreen) or under Xvfb.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -50,23 +52,32 @@ int main(int argc, char* argv[]) {
         std::printf("the grid holds %d events, not 40\n", records.eventRows());
         return 1;
     }
-    QTemporaryDir dir;
-    records.fallbackFolder = dir.path();
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        w.dialogs.boxes.clear();
-        w.dialogs.fileNames = {dir.filePath(QStringLiteral("report.doc"))};
-        QElapsedTimer t;
-        t.start();
-        records.prot_save();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (w.dialogs.boxes.size() != 1 || w.dialogs.boxes[0].text != QStringLiteral("Протокол сохранен !")) {
-            std::printf("the report was not written: %s\n", qPrintable(w.dialogs.texts().join(QLatin1Char('|'))));
-            return 1;
+    QTemporaryDir temporary;
+    const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path());
+    records.fallbackFolder = temporary.path();
+    // Median, best and worst time of `runs` reports saved in the format picked; false when
+    // one was not written.
+    auto time = [&](const QString& picked, const QString& name, const char* what) {
+        std::vector<double> ms;
+        for (int i = 0; i < runs; ++i) {
+            w.dialogs.boxes.clear();
+            w.dialogs.selectedFilters = {picked};
+            w.dialogs.fileNames = {dir.filePath(name)};
+            QElapsedTimer t;
+            t.start();
+            records.prot_save();
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (w.dialogs.boxes.size() != 1 || w.dialogs.boxes[0].text != QStringLiteral("Протокол сохранен !")) {
+                std::printf("the report was not written: %s\n", qPrintable(w.dialogs.texts().join(QLatin1Char('|'))));
+                return false;
+            }
         }
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("report with 40 events, template to saved file: median %.1f ms, best %.1f ms, worst %.1f ms (%d runs)\n",
-                ms[ms.size() / 2], ms.front(), ms.back(), runs);
+        std::sort(ms.begin(), ms.end());
+        std::printf("report with 40 events, %s: median %.1f ms, best %.1f ms, worst %.1f ms (%d runs)\n", what,
+                    ms[ms.size() / 2], ms.front(), ms.back(), runs);
+        return true;
+    };
+    if (!time(QStringLiteral("Документ Word (*.doc)"), QStringLiteral("report.doc"), "template to saved file")) return 1;
+    if (!time(QStringLiteral("PDF (*.pdf)"), QStringLiteral("report.pdf"), "as PDF (template filled, PDF written)")) return 1;
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "link/LinkState.h"
 #include "records/EventExport.h"
 #include "records/OperatingRecord.h"
+#include "records/ReportPdf.h"
 
 namespace records {
 
@@ -209,81 +210,35 @@ QString RecordsModule::workingCopyPath() const {
     const QFileInfo beside(QFileInfo(templatePath).absoluteDir(), QStringLiteral("temp.doc"));
     const QFileInfo folder(beside.absolutePath());
     const bool writable = folder.isWritable() && (!beside.exists() || beside.isWritable());
-    if (writable || fallbackFolder.isEmpty()) return beside.absoluteFilePath();
+    if ((writable && workingCopyBesideTemplate) || fallbackFolder.isEmpty()) return beside.absoluteFilePath();
     QDir().mkpath(fallbackFolder);
     return QDir(fallbackFolder).filePath(QStringLiteral("temp.doc"));
 }
 
+Report RecordsModule::report() const {
+    Report r;
+    r.deviceNumber = ctx_.deviceNumber();
+    for (int k = 0; k < 4; ++k) r.inputTypes[k] = w_.StGr_prot->cell(4 + k, 0);
+    const int n = std::min(eventRows(), kShownRows);
+    for (int row = 1; row <= n; ++row) {
+        const QStringList cells = gridRow(row);
+        ReportEvent e{cells[1], {}, cells[12]};
+        for (int c = 2; c <= 11; ++c) e.flags[c - 2] = cells[c] == kYes;
+        r.events << e;
+    }
+    r.configuration = configurationRows(configurationFields ? configurationFields() : QJsonObject());
+    r.operating = operatingRows(w_.st_nuh->text(), w_.st_tdv->text(), w_.st_kvdv->text(), w_.st_kzdv->text());
+    return r;
+}
+
 namespace {
 
-QString yesNo(bool on) { return on ? QStringLiteral("ДА") : QStringLiteral("НЕТ"); }
-
-// The rows of the configuration table: a label and a value, a heading with no value.
-struct SummaryRow {
-    QString label;
-    QString value;
-    bool heading = false;
-};
-
-QList<SummaryRow> configurationSummary(const QJsonObject& f) {
-    auto check = [&](const char* name) { return f.value(QLatin1String(name)).toBool(); };
-    auto pair = [&](const char* on, const char* off) { return yesNo(check(on)) + QLatin1Char('/') + yesNo(check(off)); };
-    auto number = [&](const char* name) { return QString::number(f.value(QLatin1String(name)).toInt()); };
-    auto text = [&](const char* name) { return f.value(QLatin1String(name)).toString(); };
-    auto heading = [](const char* label) { return SummaryRow{QString::fromUtf8(label), QString(), true}; };
-    auto row = [](const char* label, const QString& value) { return SummaryRow{QString::fromUtf8(label), value}; };
-    return {
-        heading("Запись в протокол при включенном/отключенном двигателе:"),
-        row("    -  Контакт 1", pair("chb_pdyko1", "chb_pdnko1")),
-        row("    -  Контакт 2", pair("chb_pdyko2", "chb_pdnko2")),
-        row("    -  Контакт 3", pair("chb_pdyko3", "chb_pdnko3")),
-        row("    -  Контакт 4", pair("chb_pdyko4", "chb_pdnko4")),
-        row("    -  Разрешение", pair("chb_pdyraz", "chb_pdnraz")),
-        row("    -  Напряжение норма", pair("chb_pdyun", "chb_pdnun")),
-        row("    -  Напряжение критическое", pair("chb_pdyuk", "chb_pdnuk")),
-        row("Независимый контроль контактов отключения:", yesNo(check("rb_indko"))),
-        row("Разрешение самозапуска:", yesNo(check("chb_samoz"))),
-        row("Использовать контакт разрешения самозапуска:", yesNo(check("chb_yraz"))),
-        heading("Инвертирование входных каналов:"),
-        row("    -  Контакт1", yesNo(check("chb_iko1"))),
-        row("    -  Контакт2", yesNo(check("chb_iko2"))),
-        row("    -  Контакт3", yesNo(check("chb_iko3"))),
-        row("    -  Контакт4", yesNo(check("chb_iko4"))),
-        row("    -  Сигнал состояния двигателя", yesNo(check("chb_idvig"))),
-        row("    -  Контакт разрешения самозапуска", yesNo(check("chb_iraz"))),
-        heading("Типы контактов отключения:"),
-        row("    -  Контакт1", text("cb_tipko1")),
-        row("    -  Контакт2", text("cb_tipko2")),
-        row("    -  Контакт3", text("cb_tipko3")),
-        row("    -  Контакт4", text("cb_tipko4")),
-        heading("Задержка сигнала, мс:"),
-        row("    -  Контакт1", number("sp_timko1")),
-        row("    -  Контакт2", number("sp_timko2")),
-        row("    -  Контакт3", number("sp_timko3")),
-        row("    -  Контакт4", number("sp_timko4")),
-        row("    -  Двигатель", number("sp_timdvig")),
-        row("    -  Разрешение", number("sp_timraz")),
-        row("    -  Напряжение норма", number("sp_timun")),
-        row("    -  Напряжение критическое", number("sp_timuk")),
-        row("    -  Предельное напряжение КО, В", number("sp_uko")),
-        row("Напряжение нормы, В", number("sp_unorma")),
-        row("Напряжение критическое, В", number("sp_ukrit")),
-        row("Время задержки самозапуска, сек:", number("sp_timzs")),
-        row("Время блокировки самозапуска, сек:", number("sp_timrs")),
-        heading("Калибровочные коэффициенты измерительных каналов:"),
-        row("    -  Канал питания", text("st_kup")),
-        row("    -  Канал1", text("st_ku1")),
-        row("    -  Канал2", text("st_ku2")),
-        row("    -  Канал3", text("st_ku3")),
-        row("    -  Канал4", text("st_ku4")),
-        row("    -  Канал5", text("st_ku5")),
-        row("    -  Канал6", text("st_ku6")),
-    };
-}
+const QString kDocumentFilter = QStringLiteral("Документ Word (*.doc)");
+const QString kPdfFilter = QStringLiteral("PDF (*.pdf)");
 
 // Types a two-column table row by row from the selection at its first cell; no move after
 // the last value. `afterRow` runs after each row with its index.
-void typeTable(wordproc::Document& doc, const QList<SummaryRow>& rows, const std::function<void(int)>& afterRow = {}) {
+void typeTable(wordproc::Document& doc, const QList<ReportRow>& rows, const std::function<void(int)>& afterRow = {}) {
     for (int i = 0; i < rows.size(); ++i) {
         doc.typeText(rows[i].label);
         doc.moveRight();
@@ -291,6 +246,60 @@ void typeTable(wordproc::Document& doc, const QList<SummaryRow>& rows, const std
         if (i + 1 < rows.size()) doc.moveRight();
         if (afterRow) afterRow(i);
     }
+}
+
+// Fills the template's bookmarks and tables with the report. `step` moves the progress bar.
+void fillDocument(wordproc::Document& doc, const Report& r, const std::function<void(int)>& step) {
+    doc.goToBookmark(QStringLiteral("num"));
+    doc.typeText(QStringLiteral(" %1 ").arg(r.deviceNumber));
+    for (int k = 1; k <= 4; ++k) {
+        doc.goToBookmark(QStringLiteral("vk%1").arg(k));
+        doc.typeText(r.inputTypes[k - 1]);
+    }
+
+    doc.goToBookmark(QStringLiteral("tprot"));
+    step(3);
+    for (int i = 0; i < r.events.size(); ++i) {
+        const ReportEvent& e = r.events[i];
+        doc.typeText(e.dateTime);
+        for (bool set : e.flags) {
+            doc.moveRight();
+            doc.typeText(set ? QStringLiteral("ь") : QString());  // the template's symbol font draws a tick
+        }
+        doc.moveRight();
+        doc.typeText(e.volts);
+        if (i + 1 < r.events.size()) doc.moveRight();
+    }
+
+    step(5);
+    doc.goToBookmark(QStringLiteral("tab2"));
+    int typesEnd = -1;  // the last of the four rows under the input types
+    for (int i = 0; i < r.configuration.size(); ++i)
+        if (r.configuration[i].label == QStringLiteral("Типы контактов отключения:")) typesEnd = i + 4;
+    typeTable(doc, r.configuration, [&](int i) {
+        if (i == typesEnd) step(6);
+    });
+
+    step(9);
+    doc.goToBookmark(QStringLiteral("tab3"));
+    typeTable(doc, r.operating);
+}
+
+// The file the report goes to and its format, from the name and the file type picked in the
+// save dialog: a PDF when the PDF type was picked or the name ends in ".pdf"; with the PDF
+// type picked, a name ending in ".doc" takes ".pdf" in its place, any other name gets it added.
+struct Target {
+    QString path;
+    bool pdf = false;
+};
+
+Target reportTarget(QString chosen, const QString& filter) {
+    const bool pdfPicked = filter == kPdfFilter;
+    if (pdfPicked && !chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        if (chosen.endsWith(QStringLiteral(".doc"), Qt::CaseInsensitive)) chosen.chop(4);
+        chosen += QStringLiteral(".pdf");
+    }
+    return {chosen, chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)};
 }
 
 }  // namespace
@@ -302,63 +311,37 @@ void RecordsModule::prot_save() {
         return;
     }
     QProgressBar* progress = w_.pb_prot;
-    const int number = ctx_.deviceNumber();
+    const Report content = report();
     try {
         progress->setValue(1);
         wordproc::Document doc = wordproc::Document::open(templatePath);
         progress->setValue(2);
         doc.saveAs(workingCopyPath());
-
-        doc.goToBookmark(QStringLiteral("num"));
-        doc.typeText(QStringLiteral(" %1 ").arg(number));
-        for (int k = 1; k <= 4; ++k) {
-            doc.goToBookmark(QStringLiteral("vk%1").arg(k));
-            doc.typeText(w_.StGr_prot->cell(3 + k, 0));
-        }
-
-        const int n = std::min(eventRows(), kShownRows);
-        doc.goToBookmark(QStringLiteral("tprot"));
-        progress->setValue(3);
-        for (int r = 1; r <= n; ++r) {
-            const QStringList cells = gridRow(r);
-            doc.typeText(cells[1]);
-            for (int c = 2; c <= 11; ++c) {
-                doc.moveRight();
-                doc.typeText(cells[c] == kYes ? QStringLiteral("ь") : QString());
-            }
-            doc.moveRight();
-            doc.typeText(cells[12]);
-            if (r < n) doc.moveRight();
-        }
-
-        progress->setValue(5);
-        doc.goToBookmark(QStringLiteral("tab2"));
-        const QList<SummaryRow> summary =
-            configurationSummary(configurationFields ? configurationFields() : QJsonObject());
-        int typesEnd = -1;  // the last of the four rows under the input types
-        for (int i = 0; i < summary.size(); ++i)
-            if (summary[i].label == QStringLiteral("Типы контактов отключения:")) typesEnd = i + 4;
-        typeTable(doc, summary, [&](int i) {
-            if (i == typesEnd) progress->setValue(6);
-        });
-
-        progress->setValue(9);
-        doc.goToBookmark(QStringLiteral("tab3"));
-        typeTable(doc, {{QStringLiteral("Начало учета (дата/время):"), w_.st_nuh->text()},
-                        {QStringLiteral("Моточасы электродвигателя (ч:м:с):"), w_.st_tdv->text()},
-                        {QStringLiteral("Количество включений электродвигателя:"), w_.st_kvdv->text()},
-                        {QStringLiteral("Количество самозапусков:"), w_.st_kzdv->text()}});
+        fillDocument(doc, content, [progress](int value) { progress->setValue(value); });
 
         progress->setValue(10);
-        const QString proposed =
-            QStringLiteral("ТИРМА_№%1_%2.doc").arg(number).arg(dateForNames());
-        const QString chosen = dialogs.saveFileName(QString(), QString(), proposed, QString());
-        if (!chosen.isEmpty()) {
+        const QString proposed = QStringLiteral("ТИРМА_№%1_%2.doc").arg(content.deviceNumber).arg(dateForNames());
+        QString filter;
+        const QString chosen =
+            dialogs.saveFileName(QString(), QString(), proposed, kDocumentFilter + QStringLiteral(";;") + kPdfFilter, &filter);
+        const Target target = reportTarget(chosen, filter);
+        // The dialog asked about replacing the name the user typed; a name the file type
+        // changed is asked about here.
+        const bool replaceDeclined =
+            !chosen.isEmpty() && target.path != chosen && QFileInfo::exists(target.path) &&
+            !dialogs.confirm(QStringLiteral("Файл «%1» уже существует. Заменить его?")
+                                 .arg(QDir::toNativeSeparators(target.path)));
+        if (!chosen.isEmpty() && !replaceDeclined) {
             // The template is only read: a report is never saved over it.
-            if (QFileInfo(chosen).exists() && QFileInfo(chosen).canonicalFilePath() == QFileInfo(templatePath).canonicalFilePath())
+            const QFileInfo file(target.path);
+            if (file.exists() && file.canonicalFilePath() == QFileInfo(templatePath).canonicalFilePath())
                 throw wordproc::Error(QStringLiteral("файл %1 — шаблон отчёта, его нельзя заменить.")
-                                          .arg(QDir::toNativeSeparators(chosen)));
-            doc.saveAs(chosen);
+                                          .arg(QDir::toNativeSeparators(target.path)));
+            QString why;  // a PDF that cannot be written ends in the same box as the document
+            if (!target.pdf)
+                doc.saveAs(target.path);
+            else if (!writeReportPdf(content, target.path, &why))
+                throw wordproc::Error(why);
             dialogs.information(QStringLiteral("Протокол сохранен !"), dialogs::kTitle);
         }
         doc.close();

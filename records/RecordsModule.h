@@ -2,8 +2,8 @@
 // The records feature, on the page "Протокол" (open only once a configuration has been read
 // from the device now addressed): the event protocol read in two pages (request 6) into the
 // grid, oldest first; the operating-time record read (request 7) or reset (request 8); the
-// report chain (configuration, record, protocol) that ends in a report document written from
-// a template; and the events copied or saved for a spreadsheet.
+// report chain (configuration, record, protocol) that ends in a report written as a document
+// from a template or as a PDF; and the events copied or saved for a spreadsheet.
 #include <QDate>
 #include <QJsonObject>
 #include <QObject>
@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "records/EventProtocol.h"
+#include "records/Report.h"
 
 class DeviceContext;
 class QLabel;
@@ -54,8 +55,10 @@ public:
     std::function<QJsonObject()> configurationFields;
     QString templatePath;
     std::function<QDate()> today = [] { return QDate::currentDate(); };
-    // Where the working copy goes when the template's folder is not writable.
+    // Where the working copy goes when the template's folder is not writable, or when the
+    // template is an installed one (not kept beside the program): the user's cache folder.
     QString fallbackFolder;
+    bool workingCopyBesideTemplate = true;
 
     // The buttons.
     void Button1Click();        // "Считать протокол"
@@ -67,7 +70,11 @@ public:
     void OnProtocolPage();               // response 6
     void OnOperatingRecord(int code);    // responses 7 and 8
 
-    // The report, from the grid, the record fields and the configuration.
+    // What the report says: the device number, the grid's input types and rows, the
+    // configuration and the operating-time record as the pages show them.
+    Report report() const;
+    // The report, in the format picked in the save dialog: the document from its template
+    // (the default) or a PDF.
     void prot_save();
 
     // The events as the grid shows them, with the header row: tab-separated for the

@@ -8,7 +8,8 @@ independent of the program's own, and prints
 
     {"bookmarks": {name: text of the table cell, else of the paragraph, that holds it},
      "tables": [[[cell text, ...] per row] per table in the body],
-     "paragraphs": [text of each paragraph of the body outside tables]}
+     "paragraphs": [text of each paragraph of the body outside tables],
+     "footers": [text of each section's footer, its paragraphs joined by a line feed]}
 
 A cell's text joins its paragraphs with a line feed. Exits with status 1 and a message on
 standard error when the file cannot be read as such a document, 2 on wrong usage.
@@ -55,6 +56,8 @@ def dump(path):
         "tables": [[[cell.text for cell in row.cells] for row in table.rows]
                    for table in document.tables],
         "paragraphs": [p.text for p in document.paragraphs],
+        "footers": ["\n".join(p.text for p in section.footer.paragraphs)
+                    for section in document.sections],
     }
 
 

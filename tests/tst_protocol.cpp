@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "Version.h"
 #include "config/ConfigModule.h"
 #include "config/ConfigRecord.h"
 #include "frameworks/widgets/Controls.h"
@@ -328,6 +329,9 @@ void TestProtocol::reportDocument() {
     const QJsonObject doc = readDocument(chosen);
     QVERIFY(!doc.isEmpty());
     const QJsonObject marks = doc.value(QStringLiteral("bookmarks")).toObject();
+    // The program's version, as the build sets it, at the foot of every page.
+    const QString footer = doc.value(QStringLiteral("footers")).toArray().first().toString();
+    QVERIFY2(footer.contains(QStringLiteral("Сервисная программа ТИРМА-2 V" TIRMA2_VERSION)), qPrintable(footer));
     QVERIFY2(marks.value(QStringLiteral("num")).toString().contains(QStringLiteral(" %1 ").arg(device)),
              qPrintable(marks.value(QStringLiteral("num")).toString()));
     const QStringList types = {"СТОП1", "  НЕТ", "  ГАО", "  ТРЗ"};
@@ -443,6 +447,9 @@ void TestProtocol::workingCopyWhereTheTemplateFolderIsReadOnly() {
     QTemporaryDir writable;
     p.records().templatePath = writable.filePath(QStringLiteral("prottirma2.doc"));
     QCOMPARE(p.records().workingCopyPath(), writable.filePath(QStringLiteral("temp.doc")));
+    // An installed template: the cache even where its folder could be written (by root).
+    p.records().workingCopyBesideTemplate = false;
+    QCOMPARE(p.records().workingCopyPath(), cache.filePath(QStringLiteral("tirma2/temp.doc")));
 }
 
 void TestProtocol::eventsCopiedAndSavedForASpreadsheet() {
