@@ -1,6 +1,8 @@
 // Polls tirma2-sim with line timing at 14400 and 115200 baud and prints the poll rate as a
 // share of the line's rate, the program's turnaround per answer (as the simulator measured
-// it) and the program's CPU share.
+// it) and the program's CPU share, and the diagram's part of it: the CPU time of the
+// diagram's own events (its redraw timer, which draws into its image, and its paint
+// events, which copy that image to the window) and how many redraws there were.
 //
 //   bench_poll [seconds per speed, default 5]
 //
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 
@@ -38,6 +41,28 @@ void runFor(int ms) {
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Counts the CPU time of the events of one object (the diagram).
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    QObject* watched = nullptr;
+    double watchedCpu = 0;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!watched || receiver != watched) return QApplication::notify(receiver, event);
+        const double start = threadCpuSeconds();
+        const bool result = QApplication::notify(receiver, event);
+        watchedCpu += threadCpuSeconds() - start;
+        return result;
+    }
+};
 
 double cpuSeconds() {
     rusage u{};
@@ -69,11 +94,20 @@ void run(int speedIndex, int seconds) {
     form.diagnostics().widgets().diagnos->click();
     runFor(500);  // settle
     form.diagnostics().flushView();
+    SchemeView* scheme = form.diagnostics().widgets().FlexP1;
+    auto* app = static_cast<BenchApplication*>(qApp);
+    app->watched = scheme;
+    app->watchedCpu = 0;
+    const int renders0 = scheme->renderCount();
     const long rx0 = form.diagnostics().widgets().st_rxd->text().toLong();
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     runFor(seconds * 1000);
+    // The redraws the event loop made (the flush below is the bench's own).
+    const double schemeCpu = app->watchedCpu;
+    const int renders = scheme->renderCount() - renders0;
+    app->watched = nullptr;
     form.diagnostics().flushView();
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
@@ -92,6 +126,9 @@ void run(int speedIndex, int seconds) {
                 "CPU %4.1f %% of a core (%.0f us/answer); boxes %lld\n",
                 baud, rate, lineRate, 100.0 * rate / lineRate, turnaroundUs, 100.0 * cpu / elapsed,
                 answers ? 1e6 * cpu / double(answers) : 0.0, static_cast<long long>(dialogs.boxes.size()));
+    std::printf("%6d baud: diagram %4.2f %% of a core: %d redraws (%.1f/s), %.0f us each in its timer and paint events\n",
+                baud, 100.0 * schemeCpu / elapsed, renders, double(renders) / elapsed,
+                renders ? 1e6 * schemeCpu / double(renders) : 0.0);
     std::fflush(stdout);
 }
 
@@ -125,7 +162,7 @@ void runBare(int speedIndex, int seconds) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     run(6, seconds);   // 14400
     runBare(6, seconds);

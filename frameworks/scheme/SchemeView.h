@@ -4,22 +4,40 @@
 //
 // The document is kept as a DOM. The setters only compare and change attributes of that DOM
 // (a hash look-up was done once by find()), so a caller may set every element on every
-// change of its data: the DOM is serialised, reloaded into a QSvgRenderer and drawn into a
-// cached image later, at most once per minRedrawInterval(), and once for a whole burst of
-// changes. paintEvent() only copies that image.
+// change of its data. Drawing happens later, into a cached image, at most once per
+// minRedrawInterval() and once for a whole burst of changes; paintEvent() only copies the
+// part of that image it is asked for.
+//
+// The drawing is a scene of items built from the same document: each shape or text is an
+// item, drawn by a QSvgRenderer of its own from a small document that holds the shape, the
+// groups around it (their transforms and what they pass on) and the gradients it uses.
+// A change touches only the items that depend on what changed: showing or hiding parses
+// nothing; a new text or colour parses the small documents of the items that carry it,
+// unless that document was parsed lately (a reading that goes to and fro, a toggling
+// colour). The pixels an item draws on are found once per document, by drawing it alone.
+// A redraw takes the pixels the changed items covered and cover, fills them with the page
+// brush and draws over them, under a rectangular clip, every item that reaches them, in
+// document order, or copies those pixels from a tile kept the last time the same
+// documents were drawn there. The widget repaints only those pixels. The picture is meant
+// to be, pixel for pixel, the one Qt SVG draws of the whole document (tst_schemeview
+// checks it on the program's scheme in many states). A document with anything the
+// scene does not model (<use>, <switch>, <a>, <image>, <style>, nested <svg>, SVG fonts,
+// animation, viewport-fill, anything but gradients in <defs>) is drawn whole after each
+// change instead: serialised, reloaded and drawn entire.
 //
 // Drawing: the page brush fills the widget; the document is drawn at its own size in user
 // units times zoom()/100, at the top-left corner, and clipped by the widget (no scaling to
 // fit). A drawing meant for a panel of W x H pixels at zoom Z keeps its content inside the
 // first W*100/Z x H*100/Z user units.
+#include <QBasicTimer>
 #include <QColor>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QRegion>
 #include <QSizeF>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -85,36 +103,67 @@ public:
     // The last drawing: the whole document at the zoom over the page brush (null before
     // the first drawing and when nothing is loaded).
     const QImage& image() const { return image_; }
+    // The part of image() that the last drawing drew again, in widget pixels: the whole
+    // image after a load, a zoom, a page brush or a size change, or in whole-document mode.
+    QRegion lastRedrawRegion() const { return lastRedrawRegion_; }
+    // The document is drawn whole after each change (it holds something the scene of items
+    // does not model).
+    bool drawsWholeDocument() const { return wholeDocument_; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    struct Item;
+    struct Tile;
+
     void clear();
     void index(const QDomElement& root);
     void resolveText(SchemeElement& e);
     void resolveBrush(SchemeElement& e);
+    bool buildItems(const QDomElement& root);
+    std::vector<int> dependents(const QDomElement& node) const;
+    void rebuild(Item& item);
+    QRect placedBounds(const Item& item) const;
+    QRect inkBounds(const Item& item, const QRect& guess, qreal dpr) const;
+    void updateDrawn();
+    void itemsChanged(const std::vector<int>& items, const QDomNode& node);
+    void visibilityChanged(const std::vector<int>& items);
     void changed(bool document);
     void schedule();
     void render();
+    void renderWhole();
+    void renderItems(qreal dpr, bool whole);
 
     QDomDocument document_;
     std::vector<std::unique_ptr<SchemeElement>> elements_;
     QHash<QString, SchemeElement*> byName_;
-    std::unique_ptr<QSvgRenderer> renderer_;
+    std::unique_ptr<QSvgRenderer> renderer_;  // the whole document (whole-document mode)
     bool loaded_ = false;
     QSizeF documentSize_;
 
     QColor pageBrush_{Qt::white};
     int zoom_ = 100;
 
+    // The scene: every shape and text of the document in drawing order.
+    std::vector<std::unique_ptr<Item>> items_;
+    quint64 parsedCount_ = 0;     // documents parsed for items: names each one
+    std::vector<Tile> tiles_;     // areas as last drawn, most recently used first
+    bool wholeDocument_ = false;  // no scene: the document is drawn whole
+
     bool dirty_ = false;          // the image is behind
-    bool documentDirty_ = false;  // the renderer is behind the DOM
+    bool documentDirty_ = false;  // whole-document mode: the renderer is behind the DOM
+    bool wholeDirty_ = false;     // the whole image is to be drawn again
+    std::vector<QRect> pending_;  // widget pixels to draw again (old bounds of changed items)
+    QRegion lastRedrawRegion_;
+    QRect drawnClip_;             // the widget rectangle the image was drawn for
     int minRedrawInterval_ = 100;
-    QTimer redrawTimer_;
+    QBasicTimer redrawTimer_;
     QElapsedTimer sinceRender_;
     int renderCount_ = 0;
     QImage image_;

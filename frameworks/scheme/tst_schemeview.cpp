@@ -1,8 +1,12 @@
 // The scheme display over the program's own scheme file: finding, showing, recolouring
-// and relabelling elements, what gets drawn, and how often.
+// and relabelling elements, what gets drawn, where, and how often.
 #include "SchemeView.h"
 
+#include <QDomDocument>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,6 +77,88 @@ void applyStatus(SchemeView& v, int value, bool relaysOn) {
     show("grprtxt", true);
 }
 
+// The scheme file changed as the setters change it and drawn whole by Qt SVG, as the
+// display drew it before it kept a scene of items: the picture every drawing must equal.
+class WholeDocument {
+public:
+    bool load(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && bool(doc_.setContent(f.readAll()));
+    }
+    void setVisible(const QString& id, bool shown) {
+        element(id).setAttribute(QStringLiteral("display"), shown ? QStringLiteral("inline") : QStringLiteral("none"));
+    }
+    void setText(const QString& id, const QString& text) {
+        QDomElement e = element(id);
+        while (!e.firstChild().isNull()) e.removeChild(e.firstChild());
+        e.appendChild(doc_.createTextNode(text));
+    }
+    // The first stop of the gradient the element (or its first filled descendant) uses.
+    void setGradientStart(const QString& id, const QColor& color) {
+        QDomElement e = element(id);
+        if (!e.hasAttribute(QStringLiteral("fill"))) e = e.firstChildElement();
+        const QString url = e.attribute(QStringLiteral("fill"));  // url(#name)
+        element(url.mid(5, url.size() - 6))
+            .firstChildElement(QStringLiteral("stop"))
+            .setAttribute(QStringLiteral("stop-color"), color.name());
+    }
+    // At 126 % over the page brush, only the 500 x 257 panel rasterised.
+    QImage draw() const {
+        QSvgRenderer renderer(doc_.toByteArray(-1));
+        const QSizeF size = renderer.defaultSize() * 1.26;
+        QImage image(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(kPage);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setClipRect(0, 0, 500, 257);
+        renderer.render(&p, QRectF(QPointF(0, 0), size));
+        return image;
+    }
+
+private:
+    QDomElement element(const QString& id) const {
+        std::vector<QDomElement> stack{doc_.documentElement()};
+        while (!stack.empty()) {
+            const QDomElement e = stack.back();
+            stack.pop_back();
+            if (e.attribute(QStringLiteral("id")) == id) return e;
+            for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) stack.push_back(c);
+        }
+        qFatal("no element %s", qPrintable(id));
+    }
+    QDomDocument doc_;
+};
+
+// A panel of 500 x 257 pixels, as on the page, shown.
+bool loadPanel(SchemeView& view) {
+    view.resize(500, 257);
+    if (!loadScheme(view)) return false;
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) return false;
+    view.flush();
+    view.repaint();  // nothing of the first showing left to paint later
+    return true;
+}
+
+// User units of the scheme to pixels of the panel at 126 %, rounded outwards.
+QRect pixels(const QRectF& units) {
+    return QRectF(units.topLeft() * 1.26, units.size() * 1.26).toAlignedRect();
+}
+
+// Collects the regions of the paint events of a widget.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
 }  // namespace
 
 class TstSchemeView : public QObject {
@@ -92,6 +178,10 @@ private slots:
     void unchangedValuesDrawNothing();
     void redrawRateIsBounded();
     void hiddenViewDrawsWhenShown();
+    void changeRedrawsOnlyItsElement_data();
+    void changeRedrawsOnlyItsElement();
+    void everyDrawingEqualsTheWholeDocument();
+    void unmodelledDocumentIsDrawnWhole();
 };
 
 void TstSchemeView::everyElement_data() {
@@ -373,6 +463,156 @@ void TstSchemeView::hiddenViewDrawsWhenShown() {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTRY_COMPARE(view.renderCount(), before + 1);
     QVERIFY(redPixels(view.image()) > 0);
+}
+
+void TstSchemeView::changeRedrawsOnlyItsElement_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QRectF>("box");  // where the element is drawn, in user units
+    // The readings' boxes (white fields with their frames).
+    QTest::newRow("uptxt") << QStringLiteral("uptxt") << int(Text) << QRectF(211.7, 56.7, 34.6, 12.6);
+    QTest::newRow("u1txt") << QStringLiteral("u1txt") << int(Text) << QRectF(159.7, 75.7, 34.6, 12.6);
+    QTest::newRow("zstxt") << QStringLiteral("zstxt") << int(Text) << QRectF(159.7, 127.7, 34.6, 12.6);
+    // The motor disc, radius 18 and its stroke.
+    QTest::newRow("ellEngine") << QStringLiteral("ellEngine") << int(Brush) << QRectF(331.4, 131.4, 37.2, 37.2);
+    // The link lamp, radius 4.2 and its stroke.
+    QTest::newRow("grpAon") << QStringLiteral("grpAon") << int(Picture) << QRectF(284.4, 32.9, 9.2, 9.2);
+    // The switch of input 1: its wire, blade and contact.
+    QTest::newRow("btn1off") << QStringLiteral("btn1off") << int(Picture) << QRectF(15.2, 52.2, 59.6, 10.6);
+}
+
+// A change draws again only the pixels of the element that changed (over a cached picture
+// of the rest), the widget repaints only those, and the picture equals the whole document
+// drawn by Qt SVG.
+void TstSchemeView::changeRedrawsOnlyItsElement() {
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QFETCH(QRectF, box);
+
+    SchemeView view;
+    QVERIFY(loadPanel(view));
+    QVERIFY(!view.drawsWholeDocument());
+    WholeDocument whole;
+    QVERIFY(whole.load(kScheme));
+    QCOMPARE(view.image(), whole.draw());
+    const QImage before = view.image();
+
+    PaintLog log(&view);
+    SchemeElement* e = view.find(name);
+    if (kind == Text) {
+        view.setText(e, QStringLiteral("221"));
+        whole.setText(name, QStringLiteral("221"));
+    } else if (kind == Brush) {
+        view.setGradientStart(e, kRed);
+        whole.setGradientStart(name, kRed);
+    } else {  // a picture and its counterpart, as the mimic rules switch them
+        const QString other = name.endsWith(QLatin1String("on")) ? name.chopped(2) + QStringLiteral("off")
+                                                                  : name.chopped(3) + QStringLiteral("on");
+        view.setVisible(e, !view.isVisible(e));
+        view.setVisible(view.find(other), !view.isVisible(view.find(other)));
+        whole.setVisible(name, view.isVisible(e));
+        whole.setVisible(other, view.isVisible(view.find(other)));
+    }
+    const int renders = view.renderCount();
+    QTRY_COMPARE(view.renderCount(), renders + 1);  // drawn by the view's own timer
+    QTRY_VERIFY(!log.painted.isEmpty());
+
+    const QRect own = pixels(box).adjusted(-1, -1, 1, 1);
+    const QRect redrawn = view.lastRedrawRegion().boundingRect();
+    QVERIFY2(!redrawn.isEmpty(), "nothing drawn");
+    QVERIFY2(own.contains(redrawn), qPrintable(QStringLiteral("drew %1,%2 %3x%4 outside %5,%6 %7x%8")
+                                                   .arg(redrawn.x()).arg(redrawn.y()).arg(redrawn.width())
+                                                   .arg(redrawn.height()).arg(own.x()).arg(own.y())
+                                                   .arg(own.width()).arg(own.height())));
+    const QRect repainted = log.painted.boundingRect();
+    QVERIFY2(own.contains(repainted), qPrintable(QStringLiteral("repainted %1,%2 %3x%4")
+                                                     .arg(repainted.x()).arg(repainted.y())
+                                                     .arg(repainted.width()).arg(repainted.height())));
+
+    const QImage after = view.image();
+    QCOMPARE(after, whole.draw());
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (after.pixel(x, y) != before.pixel(x, y)) {
+                QVERIFY(own.contains(x, y));
+                ++changed;
+            }
+    QVERIFY(changed > 10);
+    // What the widget shows is the image.
+    QCOMPARE(view.grab().toImage().convertToFormat(after.format()), after.copy(0, 0, 500, 257));
+}
+
+// A random walk through the states of every element (readings that come back, lamps and
+// colours that toggle, labels), with the page brush changed halfway: after each step the
+// partly drawn picture is, pixel for pixel, the whole document drawn by Qt SVG.
+void TstSchemeView::everyDrawingEqualsTheWholeDocument() {
+    const QStringList names{"ellEngine", "grpK1",   "grpK1on", "grpK1off", "grpK2on", "grpK2off", "grpAon",
+                            "grpAoff",   "btn1on",  "btn1off", "btn2on",   "btn2off", "btn3on",   "btn3off",
+                            "btn4on",    "btn4off", "grpkron", "grpkroff", "grlinr",  "grlin1",   "grlin2",
+                            "grlin3",    "grlin4",  "btn1lin", "btn2lin",  "btn3lin", "btn4lin",  "btn1txt",
+                            "btn2txt",   "btn3txt", "btn4txt", "grprtxt",  "uptxt",   "u1txt",    "u2txt",
+                            "u3txt",     "u4txt",   "u5txt",   "u6txt",    "zstxt"};
+    const QStringList texts{"СТОП1", "СТОП2", "  ГАО", "  ТРЗ", "", "—", "Разр.", "65535", "0", "219", "220", "221"};
+    const QList<QColor> colours{kRed, kGray, QColor(0, 160, 0)};
+
+    SchemeView view;
+    QVERIFY(loadPanel(view));
+    WholeDocument whole;
+    QVERIFY(whole.load(kScheme));
+    QRandomGenerator random(2024);
+    for (int step = 1; step <= 120; ++step) {
+        for (int n = 1 + random.bounded(6); n > 0; --n) {
+            const QString name = names[random.bounded(names.size())];
+            SchemeElement* e = view.find(name);
+            const int what = random.bounded(3);
+            if (what == 1 && name.endsWith(QLatin1String("txt"))) {
+                const QString text = texts[random.bounded(texts.size())];
+                view.setText(e, text);
+                whole.setText(name, text);
+            } else if (what == 2 && (name == QLatin1String("ellEngine") || name == QLatin1String("grpK1"))) {
+                const QColor colour = colours[random.bounded(colours.size())];
+                view.setGradientStart(e, colour);
+                whole.setGradientStart(name, colour);
+            } else {
+                const bool shown = random.bounded(3) != 0;
+                view.setVisible(e, shown);
+                whole.setVisible(name, shown);
+            }
+        }
+        view.flush();
+        QVERIFY2(view.image() == whole.draw(), qPrintable(QStringLiteral("step %1").arg(step)));
+    }
+}
+
+// A document with what the scene does not model (here <use>) is drawn whole after each
+// change, as before, and still right.
+void TstSchemeView::unmodelledDocumentIsDrawnWhole() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("use.svg"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                R"(version="1.2" baseProfile="tiny" width="100" height="50" viewBox="0 0 100 50">)"
+                R"(<defs><circle id="dot" cx="10" cy="10" r="8" fill="#ff0000"/></defs>)"
+                R"(<use id="copy" xlink:href="#dot" x="50" y="20"/>)"
+                R"(<rect id="box" x="5" y="30" width="20" height="10" fill="#0000ff"/></svg>)");
+    }
+    SchemeView view;
+    view.resize(100, 50);
+    QVERIFY(view.load(path));
+    QVERIFY(view.drawsWholeDocument());
+    view.flush();
+    QVERIFY(redPixels(view.image()) > 100);
+    const int red = redPixels(view.image());
+    view.setVisible(view.find(QStringLiteral("copy")), false);
+    view.flush();
+    QCOMPARE(view.lastRedrawRegion(), QRegion(0, 0, 100, 50));
+    QCOMPARE(redPixels(view.image()), 0);
+    view.setVisible(view.find(QStringLiteral("copy")), true);
+    view.flush();
+    QCOMPARE(redPixels(view.image()), red);
 }
 
 QTEST_MAIN(TstSchemeView)
