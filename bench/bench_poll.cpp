@@ -133,7 +133,8 @@ void run(int speedIndex, int seconds) {
 }
 
 // The same poll by a bare client (plain reads and writes on the port, no window): the
-// ceiling that the simulator and the pseudo-terminal leave to any program.
+// ceiling that the simulator and the pseudo-terminal leave to any program, and the CPU that
+// the line's reads and writes alone take.
 void runBare(int speedIndex, int seconds) {
     const int baud = frame::kSpeeds[speedIndex];
     TestPorts ports;
@@ -144,6 +145,7 @@ void runBare(int speedIndex, int seconds) {
     port.setBaudRate(baud);
     const QByteArray request = QByteArray::fromHex("AA0102580101000107");
     long answers = 0;
+    const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     while (wall.elapsed() < seconds * 1000) {
@@ -153,9 +155,12 @@ void runBare(int speedIndex, int seconds) {
         while (got.size() < kAnswerBytes && port.waitForReadyRead(1000)) got += port.readAll();
         if (got.size() >= kAnswerBytes) ++answers;
     }
-    const double rate = double(answers) / (double(wall.nsecsElapsed()) / 1e9);
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds() - cpu0;
+    const double rate = double(answers) / elapsed;
     const double lineRate = double(baud) / (10.0 * (kRequestBytes + kAnswerBytes));
-    std::printf("%6d baud, bare client: %7.1f polls/s = %5.1f %% of the line\n", baud, rate, 100.0 * rate / lineRate);
+    std::printf("%6d baud, bare client: %7.1f polls/s = %5.1f %% of the line; CPU %4.1f %% of a core\n", baud, rate,
+                100.0 * rate / lineRate, 100.0 * cpu / elapsed);
     std::fflush(stdout);
 }
 

@@ -83,7 +83,11 @@ void Poll::showStatus(const DeviceStatus& st) {
     QCheckBox* rstop = w_.rstop;
     const int calibration = st.calibration;
     const bool stopped = st.clockStopped;
-    view_.defer(rcal, [rcal, calibration] { rcal->setValue(calibration); });
+    // A spin box repaints itself and what lies under its frame on every setValue, even of
+    // the value it shows: set it only when the device's value changed.
+    view_.defer(rcal, [rcal, calibration] {
+        if (rcal->value() != calibration) rcal->setValue(calibration);
+    });
     view_.defer(rstop, [rstop, stopped] { rstop->setChecked(stopped); });
     Lamp* norma = w_.sh_norma;
     Lamp* krit = w_.sh_krit;

@@ -11,6 +11,7 @@ Q_LOGGING_CATEGORY(lcPort, "tirma2.link.port", QtWarningMsg)
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace devlink {
@@ -88,11 +89,24 @@ bool SerialChannel::write(const QByteArray& bytes) {
         if (port_.bytesToWrite() + bytes.size() > kOutputBuffer)
             throw SerialError("Output buffer is full. Please check comm status.");
     }
-    const qint64 written = port_.write(bytes);
+    QByteArray rest = bytes;
+#ifdef Q_OS_UNIX
+    // With nothing queued in Qt, the bytes go straight to the driver. Qt's own write path
+    // switches its write notification on and off for every request, and each switch wakes
+    // the event loop: at high line speeds that is a third of the program's wake-ups. What
+    // the driver does not take at once (a full output queue, an error) takes Qt's path,
+    // which queues it or reports the error as usual.
+    if (port_.bytesToWrite() == 0) {
+        const ssize_t n = ::write(port_.handle(), bytes.constData(), size_t(bytes.size()));
+        if (n == bytes.size()) return true;
+        if (n > 0) rest = bytes.mid(qsizetype(n));
+    }
+#endif
+    const qint64 written = port_.write(rest);
     // Hand the bytes to the driver now rather than on the next turn of the event loop:
     // the poll turns around faster that way.
     port_.flush();
-    return written == bytes.size();
+    return written == rest.size();
 }
 
 QByteArray SerialChannel::readAll() { return isOpen() ? port_.readAll() : QByteArray(); }

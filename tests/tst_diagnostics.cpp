@@ -63,6 +63,7 @@ private slots:
     void schemeProblemsReportedOnce_data();
     void schemeProblemsReportedOnce();
     void burstOfAnswersDrawnOnce();
+    void steadyStatusRepaintsOnlyWhatChanged();
 };
 
 void TestDiagnostics::silentDeviceEndsPollAfterTenCounts() {
@@ -334,6 +335,40 @@ void TestDiagnostics::burstOfAnswersDrawnOnce() {
     QTRY_COMPARE(b.scheme()->renderCount(), before + 1);
     QVERIFY(!b.scheme()->isDirty());  // the burst is drawn whole, and nothing waits to be drawn again
     QCOMPARE(b.brush("ellEngine"), QColor(128, 128, 128));  // the last status: relays off
+}
+
+void TestDiagnostics::steadyStatusRepaintsOnlyWhatChanged() {
+    // While the device's state stays the same, a refresh of the page repaints the counters
+    // and nothing else: not the calibration field, whose value did not change, nor the page
+    // under it.
+    struct PaintCount : QObject {
+        QHash<QObject*, int> paints;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints[o];
+            return false;
+        }
+    } count;
+    Bench b;
+    b.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(b.form.get()));
+    b.ui().diagnos->click();
+    b.timer2().stop();
+    b.answer(status(0x10));
+    b.flush();
+    QCoreApplication::processEvents();
+    QWidget* page = b.ui().diagnos->parentWidget();
+    const QList<QWidget*> watched = {b.ui().rcal, b.ui().rstop, page, b.ui().st_txd, b.ui().st_rxd};
+    for (QWidget* w : watched) w->installEventFilter(&count);
+    for (int i = 0; i < 5; ++i) {
+        b.answer(status(0x10));
+        b.flush();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(b.ui().st_rxd->text(), QStringLiteral("6"));
+    QVERIFY(count.paints.value(b.ui().st_rxd) >= 5);  // the page is drawn at all
+    QCOMPARE(count.paints.value(b.ui().rcal), 0);
+    QCOMPARE(count.paints.value(b.ui().rstop), 0);
+    QCOMPARE(count.paints.value(page), 0);
 }
 
 QTEST_MAIN(TestDiagnostics)

@@ -45,6 +45,7 @@ private slots:
     void portOrSpeedChangeStopsPoll();
     void lossOfAnIdlePortToldOnceEveryTime();
     void lossFoundWithoutQtsNotification();
+    void writesReachTheLineWholeAndInOrder();
 };
 
 void TestPorts_::portTexts_data() {
@@ -431,6 +432,36 @@ void TestPorts_::lossFoundWithoutQtsNotification() {
     QCOMPARE(lost[0][0].toString(), QStringLiteral("COM1"));
     QVERIFY(!cp1.isOpen());
     QVERIFY2(t.elapsed() <= 2 * devlink::SerialChannel::kLineCheckMs + 200, qPrintable(QString::number(t.elapsed())));
+}
+
+void TestPorts_::writesReachTheLineWholeAndInOrder() {
+    // The driver takes what it can at once and the port queues the rest: when the line's
+    // buffer fills in the middle of a write, the far end still gets every byte once, in
+    // order, and later writes keep their place behind the queued ones.
+    TestPorts ports;
+    Pty line;
+    ports.link(1, line.path());
+    devlink::SerialChannel cp1;
+    cp1.setPortNumber(1);
+    cp1.open();
+    auto block = [](int i) {
+        QByteArray b(1000, char('A' + i % 26));
+        b.replace(0, 4, QByteArray::number(1000 + i));
+        return b;
+    };
+    QByteArray sent, got;
+    // About 18 kB fill a pseudo-terminal: the 19th block goes in part, the 20th is queued.
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(cp1.write(block(i)));
+        sent += block(i);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT((got += line.readMaster()).size(), sent.size(), 5000);
+    for (int i = 20; i < 25; ++i) {
+        QVERIFY(cp1.write(block(i)));
+        sent += block(i);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT((got += line.readMaster()).size(), sent.size(), 5000);
+    QVERIFY(got == sent);
 }
 
 QTEST_MAIN(TestPorts_)
