@@ -271,12 +271,13 @@ void TestPorts_::openFailureExplainedInDetails() {
 void TestPorts_::noPermissionNamesTheGroup() {
     // A device this user may not open: the details name the device's group and the way in.
     // As root every device opens, so the open is tried by a child process that has become
-    // an ordinary user; the pseudo-terminal (owner root, group tty, mode 620) then refuses.
+    // an ordinary user; the pseudo-terminal, root's alone, then refuses.
     TestPorts ports;
     Pty line;
     QVERIFY(line.ok());
     ports.link(1, line.path());
-    if (::geteuid() != 0) QVERIFY(::chmod(QFile::encodeName(line.path()).constData(), 0) == 0);
+    // Whatever mode the system gives a new pseudo-terminal, only its owner may open it.
+    QVERIFY(::chmod(QFile::encodeName(line.path()).constData(), ::geteuid() == 0 ? 0600 : 0) == 0);
     // The ordinary user must see the port link, as in a real session.
     for (const QString& dir : {ports.runtimeDir(), ports.dir()})
         QVERIFY(::chmod(QFile::encodeName(dir).constData(), 0755) == 0);
