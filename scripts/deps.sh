@@ -3,7 +3,9 @@
 # missing. With --run it adds the virtual X display that scripts/run.sh uses when there is
 # no display; with --tests, the independent readers of report documents and PDF files the
 # tests use; with --fuzz, clang and its libFuzzer and sanitizer runtimes for
-# scripts/fuzz.sh; with --package, what scripts/package.sh builds and checks a package with.
+# scripts/fuzz.sh; with --package, what scripts/package.sh builds and checks a package with;
+# with --screenshots, the virtual display, the pointer and the screen grabber of
+# scripts/screenshots.sh.
 # Runs apt-get as root, through sudo otherwise.
 set -euo pipefail
 
@@ -19,6 +21,7 @@ for option in "$@"; do
     --run) packages+=(xvfb xauth) ;;              # xvfb-run
     --tests) packages+=(python3 python3-docx poppler-utils) ;;  # tests/docx_dump.py, pdftotext
     --package) packages+=(dpkg-dev file desktop-file-utils) ;;  # dpkg-shlibdeps, desktop-file-validate
+    --screenshots) packages+=(xvfb xdotool imagemagick) ;;     # Xvfb, xdotool, import
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;  # -fsanitize=fuzzer
   esac
 done

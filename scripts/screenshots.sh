@@ -20,13 +20,6 @@
 #   NO_BUILD=1 scripts/screenshots.sh      # with the programs already built there
 set -euo pipefail
 
-# The tools this script needs beyond the build's (scripts/deps.sh installs those).
-packages=(
-  xvfb         # the virtual X display
-  xdotool      # finds windows, clicks, types keys
-  imagemagick  # import: grabs and crops the screen
-)
-
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
@@ -45,19 +38,7 @@ step() { echo "screenshots: $*"; }
 
 # ---- What is needed ------------------------------------------------------------------
 
-"$root/scripts/deps.sh"
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/deps.sh" --screenshots
 
 program="$build/bin/tirma2"
 simulator="$build/bin/tirma2-sim"

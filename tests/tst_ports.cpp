@@ -22,6 +22,22 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestPorts.h"
 
+namespace {
+
+// The port COM1 open on a pseudo-terminal whose master end is the far side of the line.
+struct OpenLine {
+    TestPorts ports;
+    Pty line;
+    devlink::SerialChannel cp1;
+    OpenLine() {
+        ports.link(1, line.path());
+        cp1.setPortNumber(1);
+        cp1.open();
+    }
+};
+
+}  // namespace
+
 class TestPorts_ : public QObject {
     Q_OBJECT
 private slots:
@@ -416,12 +432,9 @@ void TestPorts_::lossFoundWithoutQtsNotification() {
     // Qt reports a lost line through its read notification, which it stops while its input
     // buffer is full. With the buffer left full here, only the check of the open port can
     // find the loss; it does, once, within a check or two.
-    TestPorts ports;
-    Pty line;
-    ports.link(1, line.path());
-    devlink::SerialChannel cp1;
-    cp1.setPortNumber(1);
-    cp1.open();
+    OpenLine open;
+    Pty& line = open.line;
+    devlink::SerialChannel& cp1 = open.cp1;
     QSignalSpy arrived(&cp1, &devlink::Port::rxChar);
     QSignalSpy lost(&cp1, &devlink::Port::portLost);
     line.writeMaster(QByteArray(int(devlink::SerialChannel::kInputBuffer) + 100, 'x'));  // nobody reads it
@@ -439,12 +452,9 @@ void TestPorts_::writesReachTheLineWholeAndInOrder() {
     // The driver takes what it can at once and the port queues the rest: when the line's
     // buffer fills in the middle of a write, the far end still gets every byte once, in
     // order, and later writes keep their place behind the queued ones.
-    TestPorts ports;
-    Pty line;
-    ports.link(1, line.path());
-    devlink::SerialChannel cp1;
-    cp1.setPortNumber(1);
-    cp1.open();
+    OpenLine open;
+    Pty& line = open.line;
+    devlink::SerialChannel& cp1 = open.cp1;
     auto block = [](int i) {
         QByteArray b(1000, char('A' + i % 26));
         b.replace(0, 4, QByteArray::number(1000 + i));

@@ -12,17 +12,15 @@
 
 #include "Version.h"
 #include "config/ConfigModule.h"
-#include "config/ConfigRecord.h"
 #include "frameworks/widgets/Controls.h"
 #include "frameworks/widgets/StringGrid.h"
 #include "records/RecordsModule.h"
 #include "support/FileSizeLimit.h"
+#include "support/ConfigFrames.h"
 #include "support/Frames.h"
 #include "support/Window.h"
 
 namespace {
-
-std::uint8_t bcd(int v) { return std::uint8_t((v / 10) << 4 | (v % 10)); }
 
 // An event record's 11 bytes.
 QByteArray eventSlot(const QDateTime& t, int count = 0, int flags0 = 0, int flags1 = 0, int volts = 220) {
@@ -63,22 +61,12 @@ QByteArray operatingRecord(int code, quint32 seconds, int starts, int selfStarts
     return frameBytes(600, code, d);
 }
 
-QByteArray configAnswer() {
-    config::ConfigRecord r;
-    r.inputs[0].type = config::kStop1;
-    r.inputs[1].type = config::kNone;
-    r.inputs[2].type = config::kGao;
-    r.inputs[3].type = config::kTrz;
-    r.coefficients = {516, 462, 488, 544, 436, 572, 508};
-    return frameBytes(600, 2, QByteArray(reinterpret_cast<const char*>(r.encode().data()), config::kRecordSize));
-}
-
 // A window whose configuration has been read; the page "Протокол" is open.
 struct Page : FakeWindow {
     explicit Page(int deviceNumber = 600) {
         child<SpinEdit>("frm1_zn")->setValue(deviceNumber);
         child<QPushButton>("btn_read_konf")->click();
-        answer(configAnswer());
+        answer(configAnswer(reportConfiguration()));
         dialogs.boxes.clear();
         sent();
         form->pages()->setCurrentWidget(form->protocolPage());
@@ -218,7 +206,7 @@ void TestProtocol::reportChainRunsThroughItsStates() {
     p.ui().btn_save_prot->click();
     QCOMPARE(p.form->state().ExchangeState, devlink::kStateReportConfig);
     QCOMPARE(p.sent(), QList<QByteArray>{frameBytes(600, 2, {})});
-    p.answer(configAnswer());
+    p.answer(configAnswer(reportConfiguration()));
     QCOMPARE(p.form->state().ExchangeState, devlink::kStateReportRecord);
     QCOMPARE(p.sent(), QList<QByteArray>{frameBytes(600, 7, {})});
     p.answer(operatingRecord(7, 10, 1, 0));
@@ -238,7 +226,7 @@ void TestProtocol::stalledChainGoesOnWithTheNextAnswer() {
     Page p;
     p.records().templatePath = dir.filePath(QStringLiteral("missing.doc"));
     p.ui().btn_save_prot->click();
-    p.answer(configAnswer());
+    p.answer(configAnswer(reportConfiguration()));
     p.sent();  // the record request gets no answer
     QCOMPARE(p.form->state().ExchangeState, devlink::kStateReportRecord);
     p.ui().Button7->click();  // the user asks again with the plain button

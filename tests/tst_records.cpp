@@ -4,6 +4,7 @@
 
 #include "records/EventProtocol.h"
 #include "records/OperatingRecord.h"
+#include "support/Frames.h"
 
 #include <algorithm>
 #include <map>
@@ -16,8 +17,6 @@ const QString kFlagSet = QStringLiteral("  ДА");
 
 const std::uint8_t* u8(const QByteArray& d) { return reinterpret_cast<const std::uint8_t*>(d.constData()); }
 QStringList cells(const EventRow& row) { return QStringList(row.begin(), row.end()); }
-std::uint8_t bcd(int v) { return std::uint8_t(((v / 10) << 4) | (v % 10)); }
-
 // An event record at "dd.mm.yy hh:mm:ss" with its intra-second count; `id` is its voltage, so
 // that a test can follow the record through the sort.
 QByteArray makeEvent(int id, const QString& when, int count = 0) {

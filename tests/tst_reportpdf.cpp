@@ -8,11 +8,11 @@
 
 #include "Version.h"
 #include "app/TForm1.h"
-#include "config/ConfigRecord.h"
 #include "frameworks/widgets/Controls.h"
 #include "frameworks/widgets/StringGrid.h"
 #include "records/RecordsModule.h"
 #include "records/ReportPdf.h"
+#include "support/ConfigFrames.h"
 #include "support/FileSizeLimit.h"
 #include "support/Frames.h"
 #include "support/Window.h"
@@ -174,8 +174,6 @@ Report sampleReport(int n) {
     return r;
 }
 
-std::uint8_t bcd(int v) { return std::uint8_t((v / 10) << 4 | (v % 10)); }
-
 // A page of the protocol answer with `events` records (11 bytes each).
 QByteArray protocolPage(int number, int events) {
     QByteArray d(1, char(number));
@@ -196,14 +194,8 @@ struct Page : FakeWindow {
 
     explicit Page(int events = 3) {
         child<SpinEdit>("frm1_zn")->setValue(600);
-        config::ConfigRecord c;
-        c.inputs[0].type = config::kStop1;
-        c.inputs[1].type = config::kNone;
-        c.inputs[2].type = config::kGao;
-        c.inputs[3].type = config::kTrz;
-        c.coefficients = {516, 462, 488, 544, 436, 572, 508};
         child<QPushButton>("btn_read_konf")->click();
-        answer(frameBytes(600, 2, QByteArray(reinterpret_cast<const char*>(c.encode().data()), config::kRecordSize)));
+        answer(configAnswer(reportConfiguration()));
         child<QPushButton>("Button1")->click();
         answer(protocolPage(0, std::min(events, 20)));
         answer(protocolPage(1, std::max(events - 20, 0)));
