@@ -2,7 +2,15 @@
 
 #include <QPushButton>
 
+#include "frameworks/dialogs/Dialogs.h"
 #include "link/Exchange.h"
+
+bool PollControl::stopBeforeService(dialogs::Dialogs& dialogs, const QString& repeat) {
+    if (!active()) return false;
+    stopForService();
+    dialogs.information(repeat, dialogs::kTitle);
+    return true;
+}
 
 namespace {
 

@@ -13,6 +13,10 @@
 #include "frameworks/dialogs/Guard.h"
 
 class QPushButton;
+class QString;
+namespace dialogs {
+class Dialogs;
+}  // namespace dialogs
 namespace devlink {
 class Exchange;
 class Port;
@@ -34,6 +38,10 @@ public:
     virtual void setWatchdogInterval(int ms) = 0;
     // The poll button: enabled together with the device-changing buttons.
     virtual QPushButton* button() const = 0;
+
+    // A service asked for while the poll runs: stops the poll, tells the user to press the
+    // service's button again (`repeat`) and returns true. False when no poll ran.
+    bool stopBeforeService(dialogs::Dialogs& dialogs, const QString& repeat);
 };
 
 // The PC's line speed as the other features see it: the list cb_spgl and the port.

@@ -16,11 +16,7 @@ DeviceClock::DeviceClock(SpinEdit* rcal, QCheckBox* rstop, QLabel* st_vmk, devli
     : rcal_(rcal), rstop_(rstop), st_vmk_(st_vmk), s_(state), exchange_(exchange), dialogs_(dialogs), poll_(poll) {}
 
 void DeviceClock::Button11Click() {
-    if (poll_.active()) {
-        poll_.stopForService();
-        dialogs_.information(QStringLiteral("Повторите корректировку даты и времени!    "), dialogs::kTitle);
-        return;
-    }
+    if (poll_.stopBeforeService(dialogs_, QStringLiteral("Повторите корректировку даты и времени!    "))) return;
     if (!dialogs_.confirm(QStringLiteral("Продолжить корректировку даты и времени?"))) {
         dialogs_.information(QStringLiteral("Корректировка даты и времени отменена"),
                              QStringLiteral("Корректировка даты и времени"));
@@ -33,11 +29,7 @@ void DeviceClock::Button11Click() {
 }
 
 void DeviceClock::Button3Click() {
-    if (poll_.active()) {
-        poll_.stopForService();
-        dialogs_.information(QStringLiteral("Повторите считывание версии программы МК!    "), dialogs::kTitle);
-        return;
-    }
+    if (poll_.stopBeforeService(dialogs_, QStringLiteral("Повторите считывание версии программы МК!    "))) return;
     st_vmk_->clear();
     s_.RequestCode = 15;
     exchange_.TXD();

@@ -105,12 +105,7 @@ void SetupModule::Timer1Timer() {
 
 void SetupModule::Button9Click() {
     dialogs::Dialogs& dialogs = ctx_.dialogs();
-    PollControl& poll = ctx_.poll();
-    if (poll.active()) {
-        poll.stopForService();
-        dialogs.information(QStringLiteral("Повторите установку скорости!    "), dialogs::kTitle);
-        return;
-    }
+    if (ctx_.poll().stopBeforeService(dialogs, QStringLiteral("Повторите установку скорости!    "))) return;
     if (!dialogs.confirm(QStringLiteral("Внимание! Для установки скорости отключите ТИРМА. По истечению 3-х секунд "
                                         "подтвердите нажатием кнопки и включите ТИРМА! Продолжить?"))) {
         dialogs.information(QStringLiteral("Установка отменена"), kSpeedTitle);
@@ -118,7 +113,7 @@ void SetupModule::Button9Click() {
     }
     ctx_.portSpeed().select(k14400);
     ctx_.portSpeed().comspeed();
-    poll.setWatchdogInterval(kAutoIntervalMs);
+    ctx_.poll().setWatchdogInterval(kAutoIntervalMs);
     form2_->Timer1.start();
     form2_->Gauge1->setValue(0);
     ctx_.state().ExchangeState = devlink::kStateAuto14400;
@@ -153,12 +148,7 @@ void SetupModule::autoClosed() {
 
 void SetupModule::Button6Click() {
     dialogs::Dialogs& dialogs = ctx_.dialogs();
-    PollControl& poll = ctx_.poll();
-    if (poll.active()) {
-        poll.stopForService();
-        dialogs.information(QStringLiteral("Повторите поиск устройства!    "), dialogs::kTitle);
-        return;
-    }
+    if (ctx_.poll().stopBeforeService(dialogs, QStringLiteral("Повторите поиск устройства!    "))) return;
     if (!dialogs.confirm(QStringLiteral("Для запуска поиска подтвердите нажатием кнопки! Продолжить?"))) {
         dialogs.information(QStringLiteral("Установка отменена"), kSpeedTitle);
         return;
