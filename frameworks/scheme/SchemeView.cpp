@@ -181,6 +181,14 @@ void disjoin(std::vector<QRect>& rects) {
     }
 }
 
+// Every drawing of the document, whole or in items, with the same rendering hints, so that
+// the pixels agree.
+void smooth(QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+}
+
 bool isInside(QDomNode node, const QDomElement& ancestor) {
     for (; !node.isNull(); node = node.parentNode())
         if (node == ancestor) return true;
@@ -496,7 +504,7 @@ void SchemeView::rebuild(Item& item) {
 QRect SchemeView::placedBounds(const Item& item) const {
     // Where the renderer places the item, with a margin for antialiasing and for glyphs
     // that reach past their text box.
-    const QSizeF size = documentSize_ * (zoom_ / 100.0);
+    const QSizeF size = drawnSize();
     const QRectF box = item.current().box;
     const QRectF view = item.current().renderer->viewBoxF();
     if (box.isEmpty() || view.isEmpty()) return {};
@@ -509,8 +517,8 @@ QRect SchemeView::placedBounds(const Item& item) const {
 QRect SchemeView::inkBounds(const Item& item, const QRect& guess, qreal dpr) const {
     // The pixels the item draws on, found by drawing it alone: first within `guess`, else
     // over the whole image.
-    const QSizeF size = documentSize_ * (zoom_ / 100.0);
-    const QRect all(0, 0, int(std::ceil(size.width())), int(std::ceil(size.height())));
+    const QSizeF size = drawnSize();
+    const QRect all = drawnRect();
     for (const QRect& area : {guess & all, all}) {
         if (area.isEmpty()) continue;
         QImage scratch(QSize(int(std::ceil(area.width() * dpr)), int(std::ceil(area.height() * dpr))),
@@ -519,9 +527,7 @@ QRect SchemeView::inkBounds(const Item& item, const QRect& guess, qreal dpr) con
         scratch.fill(Qt::transparent);
         {
             QPainter p(&scratch);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            smooth(p);
             p.translate(-area.topLeft());
             item.current().renderer->render(&p, QRectF(QPointF(0, 0), size));
         }
@@ -694,7 +700,7 @@ void SchemeView::render() {
     dirty_ = false;
     lastRedrawRegion_ = QRegion();
     if (!loaded_) return;
-    const QSizeF size = documentSize_ * (zoom_ / 100.0);
+    const QSizeF size = drawnSize();
     const qreal dpr = devicePixelRatioF();
     const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
     bool whole = wholeDirty_ || drawnClip_ != rect();
@@ -719,13 +725,11 @@ void SchemeView::renderWhole() {
         renderer_->load(document_.toByteArray(-1));
         documentDirty_ = false;
     }
-    const QSizeF size = documentSize_ * (zoom_ / 100.0);
+    const QSizeF size = drawnSize();
     image_.fill(pageBrush_);
     {
         QPainter p(&image_);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        smooth(p);
         // Only what the panel shows is rasterised; the rest of the page stays page brush.
         p.setClipRect(rect());
         renderer_->render(&p, QRectF(QPointF(0, 0), size));
@@ -734,8 +738,8 @@ void SchemeView::renderWhole() {
 }
 
 void SchemeView::renderItems(qreal dpr, bool whole) {
-    const QSizeF size = documentSize_ * (zoom_ / 100.0);
-    const QRect all(0, 0, int(std::ceil(size.width())), int(std::ceil(size.height())));
+    const QSizeF size = drawnSize();
+    const QRect all = drawnRect();
     const qreal scale = zoom_ / 100.0 * dpr;
     std::vector<QRect> areas = std::move(pending_);
     pending_.clear();
@@ -774,9 +778,7 @@ void SchemeView::renderItems(qreal dpr, bool whole) {
     // Tiles are kept where an area is a whole number of image pixels.
     const bool tiles = !whole && dpr == std::floor(dpr);
     QPainter p(&image_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    smooth(p);
     for (const QRect& area : areas) {
         std::vector<quint64> key{quint64(pageBrush_.rgba())};
         for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -813,10 +815,16 @@ void SchemeView::renderItems(qreal dpr, bool whole) {
     }
 }
 
+QSizeF SchemeView::drawnSize() const { return documentSize_ * (zoom_ / 100.0); }
+
+QRect SchemeView::drawnRect() const {
+    const QSizeF size = drawnSize();
+    return QRect(0, 0, int(std::ceil(size.width())), int(std::ceil(size.height())));
+}
+
 QSize SchemeView::sizeHint() const {
     if (documentSize_.isEmpty()) return QWidget::sizeHint();
-    const QSizeF size = documentSize_ * (zoom_ / 100.0);
-    return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    return drawnRect().size();
 }
 
 void SchemeView::showEvent(QShowEvent* event) {

@@ -123,6 +123,9 @@ private:
     struct Tile;
 
     void clear();
+    // The document's size at the zoom, in widget pixels, and the whole pixels it covers.
+    QSizeF drawnSize() const;
+    QRect drawnRect() const;
     void index(const QDomElement& root);
     void resolveText(SchemeElement& e);
     void resolveBrush(SchemeElement& e);
