@@ -10,6 +10,8 @@
 
 #include "Version.h"
 #include "frameworks/dialogs/Dialogs.h"
+#include "frameworks/dialogs/Guard.h"
+#include "link/Port.h"
 
 #ifndef TIRMA2_DATA_DIR
 #define TIRMA2_DATA_DIR ""
@@ -29,21 +31,21 @@ QWidget* newPage(const char* name) {
 
 }  // namespace
 
-TForm1::TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& schemePath, QWidget* parent)
+TForm1::TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& schemePath, QWidget* parent,
+               device::Clock& clock)
     : QWidget(parent),
       cp1_(cp1),
       dialogs_(dialogs),
-      exchange_(state_, cp1),
-      ctx_(cp1, state_, exchange_, dialogs),
+      core_(cp1, clock, this),
       PageControl1(new QTabWidget(this)),
       pageConfig_(newPage("TabSheetConfig")),
       pageDiag_(newPage("TabSheetDiag")),
       pageProt_(newPage("TabSheetProt")),
-      connection_(ctx_, pageDiag_),
-      setup_(ctx_, pageDiag_, this),
-      diagnostics_(ctx_, pageDiag_),
-      config_(ctx_, pageConfig_),
-      records_(ctx_, pageProt_) {
+      connection_(core_, dialogs, pageDiag_),
+      setup_(core_, dialogs, pageDiag_, this),
+      diagnostics_(core_, dialogs, pageDiag_),
+      config_(core_, dialogs, pageConfig_),
+      records_(core_, dialogs, pageProt_) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -61,7 +63,11 @@ TForm1::TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& sch
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    ctx_.on(&cp1, &devlink::Port::rxChar, this, [this] { exchange_.cp1RxChar(); });
+    // An error in a step of the device core (a write that found no room, say) ends that
+    // step and is told in a box.
+    connect(&core_.exchange(), &devlink::Exchange::failed, this, [this](const QString& message) {
+        dialogs_.error(message);
+    });
     // The report takes the configuration as its page shows it, and its template from beside
     // the program.
     records_.configurationFields = [this] { return config_.fieldsShown(); };
@@ -72,7 +78,7 @@ TForm1::TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& sch
     // The device's speed list is on the page "Конфигурация"; a choice there is a speed change.
     setup_.attachSpeedList(config_.widgets().cb_speed);
     FormCreate(schemePath.isEmpty() ? dataPath(QStringLiteral("tirma2.fxd")) : schemePath);
-    ctx_.on(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, guarded(dialogs, [this] { PageControl1Change(); }));
 }
 
 TForm1::~TForm1() { cp1_.close(); }
@@ -92,9 +98,8 @@ QString TForm1::dataPath(const QString& name) {
 void TForm1::FormCreate(const QString& scheme) {
     connection_.OpenPort();
     connection_.presetSpeed();
-    ctx_.setConfigLoaded(false);
+    core_.configuration().forget();
     if (const QString problem = diagnostics_.loadScheme(scheme); !problem.isEmpty()) dialogs_.error(problem);
-    ctx_.disabled();
     config_.presetLists();
 }
 
@@ -104,8 +109,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::PageControl1Change() {
-    ctx_.poll().stopCaption();
-    if (PageControl1->currentWidget() == pageProt_ && !ctx_.configLoaded()) {
+    core_.poll().requestStop();
+    if (PageControl1->currentWidget() == pageProt_ && !core_.configuration().loaded()) {
         PageControl1->setCurrentWidget(pageDiag_);
         dialogs_.error(QStringLiteral("Формирование протокола невозможно! Считайте параметры."), dialogs::kPortTitle);
     }

@@ -1,18 +1,14 @@
 #pragma once
-// TForm1, the main window. It only composes: the exchange engine on the port it is given,
-// the device context that the features share, the three pages, and the features that
-// build their parts of them. It keeps the one rule that binds the pages together: the page
-// "Протокол" opens only once a configuration has been read.
+// TForm1, the main window. It only composes: the device core on the port it is given, the
+// three pages and the parts that build them, and the one rule that binds the pages
+// together: the page "Протокол" opens only once a configuration has been read.
 #include <QWidget>
 
-#include "app/ConnectionBar.h"
-#include "app/DeviceContext.h"
 #include "config/ConfigModule.h"
+#include "device/Device.h"
 #include "diagnostics/DiagnosticsModule.h"
-#include "link/Exchange.h"
-#include "link/LinkState.h"
-#include "link/Port.h"
 #include "records/RecordsModule.h"
+#include "setup/ConnectionBar.h"
 #include "setup/SetupModule.h"
 
 class QTabWidget;
@@ -25,9 +21,9 @@ public:
 
     // Creates the window on the port `cp1` (which must outlive it) and runs its creation
     // steps. The scheme file is tirma2.fxd beside the program unless `schemePath` names
-    // another.
+    // another. Timers and the PC's time come from `clock`.
     TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& schemePath = QString(),
-           QWidget* parent = nullptr);
+           QWidget* parent = nullptr, device::Clock& clock = device::systemClock());
     ~TForm1() override;
 
     // Page change: stops a running poll; "Протокол" is refused without a configuration.
@@ -38,9 +34,7 @@ public:
     QWidget* diagnosticsPage() const { return pageDiag_; }
     QWidget* protocolPage() const { return pageProt_; }
 
-    DeviceContext& context() { return ctx_; }
-    devlink::LinkState& state() { return state_; }
-    devlink::Exchange& exchange() { return exchange_; }
+    device::Device& core() { return core_; }
     ConnectionBar& connection() { return connection_; }
     diag::DiagnosticsModule& diagnostics() { return diagnostics_; }
     config::ConfigModule& configuration() { return config_; }
@@ -58,9 +52,7 @@ private:
 
     devlink::Port& cp1_;
     dialogs::Dialogs& dialogs_;
-    devlink::LinkState state_;
-    devlink::Exchange exchange_;
-    DeviceContext ctx_;
+    device::Device core_;
     QTabWidget* PageControl1;
     QWidget* pageConfig_;
     QWidget* pageDiag_;

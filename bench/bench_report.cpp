@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/TForm1.h"
-#include "config/ConfigRecord.h"
+#include "device/ConfigRecord.h"
 #include "support/Frames.h"
 #include "support/Window.h"
 

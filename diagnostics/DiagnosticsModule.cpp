@@ -1,16 +1,24 @@
 #include "DiagnosticsModule.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QPalette>
 
-#include "app/DeviceContext.h"
+#include "device/Device.h"
+#include "device/DeviceStatus.h"
+#include "frameworks/dialogs/Dialogs.h"
+#include "frameworks/dialogs/Guard.h"
 #include "frameworks/scheme/SchemeView.h"
 #include "frameworks/widgets/Place.h"
-#include "link/Exchange.h"
 
 namespace diag {
+
+namespace {
+const QColor kGreen(0, 255, 0);
+const QColor kRedLamp(255, 0, 0);
+}  // namespace
 
 PageWidgets DiagnosticsModule::build(QWidget* page) {
     PageWidgets w;
@@ -22,7 +30,7 @@ PageWidgets DiagnosticsModule::build(QWidget* page) {
     w.FlexP1->setAccessibleName(QStringLiteral("Мнемосхема ТИРМА-2"));
 
     // Poll, frame counters, clock, version.
-    w.diagnos = at.button("diagnos", Poll::kIdleCaption, 516, 48, 192, 30);
+    w.diagnos = at.button("diagnos", kIdleCaption, 516, 48, 192, 30);
     {
         QGroupBox* g = at.group(QStringLiteral("Статистика ПП"), 516, 82, 192, 50);
         Place in(g);
@@ -80,40 +88,54 @@ PageWidgets DiagnosticsModule::build(QWidget* page) {
     return w;
 }
 
-DiagnosticsModule::DiagnosticsModule(DeviceContext& context, QWidget* page)
-    : ctx_(context),
-      w_(build(page)),
-      Timer2(page),
-      mimic_(w_.FlexP1),
-      poll_(w_, context.state(), context.exchange(), context.dialogs(), mimic_, live_, Timer2),
-      clock_(w_.rcal, w_.rstop, w_.st_vmk, context.state(), context.exchange(), context.dialogs(), poll_) {
-    Timer2.setObjectName(QStringLiteral("Timer2"));
-    Timer2.setInterval(100);
+DiagnosticsModule::DiagnosticsModule(device::Device& core, dialogs::Dialogs& dialogs, QWidget* page)
+    : core_(core), dialogs_(dialogs), w_(build(page)), mimic_(w_.FlexP1) {
+    now = [this] { return core_.clock().now(); };
     // The values of the page are drawn ten times a second, the diagram five times at most:
     // live to the eye, and light on the poll.
     w_.FlexP1->setMinRedrawInterval(200);
 
-    devlink::Exchange& exchange = context.exchange();
-    exchange.raiseSent = [this] { live_.raise(w_.st_txd); };
-    exchange.raiseAccepted = [this] { live_.raise(w_.st_rxd); };
-    exchange.setHandler(1, 0, [this] { poll_.onStatus(); });
-    exchange.setHandler(4, [this] { clock_.onClockSet(); });
-    exchange.setHandler(15, [this] { clock_.onVersion(); });
+    devlink::Exchange& exchange = core.exchange();
+    connect(&exchange, &devlink::Exchange::frameSent, this, [this] { live_.raise(w_.st_txd); });
+    connect(&exchange, &devlink::Exchange::frameAccepted, this, [this] { live_.raise(w_.st_rxd); });
 
-    context.setPoll(&poll_);
-    connect(&context, &DeviceContext::deviceReset, this, [this] { mimic_.reset(); });
-    connect(&context, &DeviceContext::inputsConfigured, this,
-            [this](std::uint8_t inUse, std::uint8_t types) { mimic_.configUpdate(inUse, types); });
+    device::Poll& poll = core.poll();
+    connect(&poll, &device::Poll::runningChanged, this,
+            [this](bool running) { w_.diagnos->setText(running ? kActiveCaption : kIdleCaption); });
+    connect(&poll, &device::Poll::status, this, [this](const DeviceStatus& st) {
+        showStatus(st);
+        mimic_.statusUpdate(st);
+    });
+    connect(&poll, &device::Poll::stoppedWithAnswer, this, [this] { mimic_.stopped(); });
+    connect(&poll, &device::Poll::notResponding, this, [this] {
+        mimic_.notResponding();
+        dialogs_.error(QStringLiteral("Устройство не отвечает! Повторите попытку или обратитесь к разработчику."));
+    });
 
-    context.on(&Timer2, &QTimer::timeout, this, [this] { poll_.Timer2Timer(); });
-    context.on(w_.diagnos, &QPushButton::clicked, this, [this] { poll_.diagnosClick(); });
-    context.on(w_.Button11, &QPushButton::clicked, this, [this] { clock_.Button11Click(); });
-    context.on(w_.Button3, &QPushButton::clicked, this, [this] { clock_.Button3Click(); });
+    device::ClockService& clock = core.clockService();
+    connect(&clock, &device::ClockService::clockSet, this, [this] {
+        dialogs_.information(QStringLiteral("Корректировка выполнена!"), QStringLiteral("Корректировка времени"));
+    });
+    connect(&clock, &device::ClockService::versionRead, this, [this](const QString& v) { w_.st_vmk->setText(v); });
+
+    connect(&core, &device::Device::deviceChanged, this, [this] { mimic_.reset(); });
+    connect(&core.configuration(), &device::Configuration::received, this,
+            [this](const config::ConfigRecord&, const config::RecordBytes& bytes) {
+                mimic_.configUpdate(bytes[5], bytes[32]);
+                w_.diagnos->setEnabled(true);
+            });
+
+    connect(w_.diagnos, &QPushButton::clicked, this, guarded(dialogs, [this] { onPollClicked(); }));
+    connect(w_.Button11, &QPushButton::clicked, this, guarded(dialogs, [this] { onClockSetClicked(); }));
+    connect(w_.Button3, &QPushButton::clicked, this, guarded(dialogs, [this] { onVersionClicked(); }));
 }
+
+device::Ticker& DiagnosticsModule::timer2() const { return core_.poll().watchdog(); }
 
 QString DiagnosticsModule::loadScheme(const QString& path) {
     // Without its scheme, or with elements missing, the diagram stays empty or partial.
     const QString problem = mimic_.load(path, w_.FlexP1->palette().color(QPalette::Button));
+    mimic_.reset();
     if (problem.isEmpty()) return {};
     const QString file = QDir::toNativeSeparators(path);
     if (mimic_.loaded()) return QStringLiteral("В файле мнемосхемы %1 нет элементов: %2.").arg(file, problem);
@@ -124,6 +146,65 @@ QString DiagnosticsModule::loadScheme(const QString& path) {
 void DiagnosticsModule::flushView() {
     live_.flush();
     w_.FlexP1->flush();
+}
+
+void DiagnosticsModule::onPollClicked() {
+    device::Poll& poll = core_.poll();
+    if (poll.running()) {
+        poll.stop();
+        return;
+    }
+    live_.setText(w_.st_rxd, QStringLiteral("0"));
+    live_.setText(w_.st_txd, QStringLiteral("0"));
+    poll.start();
+}
+
+bool DiagnosticsModule::pollStoppedFor(const QString& repeat) {
+    if (!core_.poll().stopForService()) return false;
+    dialogs_.information(repeat, dialogs::kTitle);
+    return true;
+}
+
+void DiagnosticsModule::onClockSetClicked() {
+    if (pollStoppedFor(QStringLiteral("Повторите корректировку даты и времени!    "))) return;
+    if (!dialogs_.confirm(QStringLiteral("Продолжить корректировку даты и времени?"))) {
+        dialogs_.information(QStringLiteral("Корректировка даты и времени отменена"),
+                             QStringLiteral("Корректировка даты и времени"));
+        return;
+    }
+    core_.clockService().setClock(w_.rcal->readValue(), w_.rstop->isChecked(), now());
+}
+
+void DiagnosticsModule::onVersionClicked() {
+    if (pollStoppedFor(QStringLiteral("Повторите считывание версии программы МК!    "))) return;
+    w_.st_vmk->clear();
+    core_.clockService().readVersion();
+}
+
+void DiagnosticsModule::showStatus(const DeviceStatus& st) {
+    const StatusTexts t = statusTexts(st);
+    live_.setText(w_.ttime, t.time);
+    live_.setText(w_.tDATE, t.date);
+    SpinEdit* rcal = w_.rcal;
+    QCheckBox* rstop = w_.rstop;
+    const int calibration = st.calibration;
+    const bool stopped = st.clockStopped;
+    // A spin box repaints itself and what lies under its frame on every setValue, even of
+    // the value it shows: set it only when the device's value changed.
+    live_.defer(rcal, [rcal, calibration] {
+        if (rcal->value() != calibration) rcal->setValue(calibration);
+    });
+    live_.defer(rstop, [rstop, stopped] { rstop->setChecked(stopped); });
+    Lamp* norma = w_.sh_norma;
+    Lamp* krit = w_.sh_krit;
+    const QColor normaFill = (st.flags & kFlagNormal) ? kGreen : Lamp::kSilver;
+    const QColor kritFill = (st.flags & kFlagCritical) ? kRedLamp : Lamp::kSilver;
+    live_.defer(norma, [norma, normaFill] { norma->setFill(normaFill); });
+    live_.defer(krit, [krit, kritFill] { krit->setFill(kritFill); });
+    live_.setText(w_.st_up, t.supply);
+    live_.setText(w_.st_tdvd, t.operatingTime);
+    live_.setText(w_.st_kvdvd, t.motorStarts);
+    live_.setText(w_.st_kzdvd, t.selfStarts);
 }
 
 }  // namespace diag

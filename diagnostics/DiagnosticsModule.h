@@ -1,28 +1,50 @@
 #pragma once
-// The live diagnostics of the page "Диагностика": the status poll with its watchdog Timer2
-// and the frame counters, the mimic diagram, the device clock and the firmware version.
-//
-// It builds its part of the page (everything below the connection bar), answers response
-// codes 1 (status, data byte 0 = 0), 4 (clock set) and 15 (version), counts the frames of
-// the exchange engine, and is the poll that the other features stop.
+// The page "Диагностика" below the connection bar: the status poll with its frame counters,
+// the mimic diagram, the device clock with its calibration and the firmware version. It
+// shows what the device core publishes and turns the buttons into its operations.
+#include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
-#include "diagnostics/DeviceClock.h"
+#include <functional>
+
 #include "diagnostics/LiveView.h"
 #include "diagnostics/Mimic.h"
-#include "diagnostics/Poll.h"
 
-class DeviceContext;
+class Lamp;
+class QCheckBox;
+class QLabel;
 class QPushButton;
 class SchemeView;
+class SpinEdit;
+namespace device {
+class Device;
+class Ticker;
+}  // namespace device
+namespace diag {
+struct DeviceStatus;
+}  // namespace diag
+namespace dialogs {
+class Dialogs;
+}  // namespace dialogs
 
 namespace diag {
 
-// The controls of this part of the page.
-struct PageWidgets : PollWidgets {
+struct PageWidgets {
     SchemeView* FlexP1 = nullptr;
+    QPushButton* diagnos = nullptr;
+    QLabel* st_txd = nullptr;
+    QLabel* st_rxd = nullptr;
+    QLabel* ttime = nullptr;
+    QLabel* tDATE = nullptr;
+    SpinEdit* rcal = nullptr;
+    QCheckBox* rstop = nullptr;
+    Lamp* sh_norma = nullptr;
+    Lamp* sh_krit = nullptr;
+    QLabel* st_up = nullptr;
+    QLabel* st_tdvd = nullptr;
+    QLabel* st_kvdvd = nullptr;
+    QLabel* st_kzdvd = nullptr;
     QPushButton* Button11 = nullptr;  // "Корректировка часов"
     QPushButton* Button3 = nullptr;   // "Версия программы МК"
     QLabel* st_vmk = nullptr;
@@ -31,32 +53,42 @@ struct PageWidgets : PollWidgets {
 class DiagnosticsModule : public QObject {
     Q_OBJECT
 public:
-    DiagnosticsModule(DeviceContext& context, QWidget* page);
+    static inline const QString kIdleCaption = QStringLiteral("Диагностика");
+    static inline const QString kActiveCaption = QStringLiteral("Остановить");
 
-    // Loads the scheme of the diagram. An empty string on success, otherwise the text of
-    // the box that tells the user what is wrong (the rest of the window works regardless).
+    DiagnosticsModule(device::Device& core, dialogs::Dialogs& dialogs, QWidget* page);
+
+    // Loads the scheme of the diagram and shows it as after start-up. An empty string on
+    // success, otherwise the text of the box that tells the user what is wrong (the rest of
+    // the window works regardless).
     QString loadScheme(const QString& path);
 
     // Draws every pending value and the diagram now (normally a few tens of times a second).
     void flushView();
 
+    // The PC clock the device clock is set from; tests put a fixed time here.
+    std::function<QDateTime()> now;
+
+    void onPollClicked();      // "Диагностика" / "Остановить"
+    void onClockSetClicked();  // "Корректировка часов"
+    void onVersionClicked();   // "Версия программы МК"
+
     const PageWidgets& widgets() const { return w_; }
-    Poll& poll() { return poll_; }
     Mimic& mimic() { return mimic_; }
-    DeviceClock& deviceClock() { return clock_; }
     LiveView& liveView() { return live_; }
-    QTimer& timer2() { return Timer2; }
+    device::Ticker& timer2() const;
 
 private:
     static PageWidgets build(QWidget* page);
+    void showStatus(const DeviceStatus& status);
+    // Stops a running poll before a service and asks to press its button again (`repeat`).
+    bool pollStoppedFor(const QString& repeat);
 
-    DeviceContext& ctx_;
+    device::Device& core_;
+    dialogs::Dialogs& dialogs_;
     PageWidgets w_;
-    QTimer Timer2;
     LiveView live_;
     Mimic mimic_;
-    Poll poll_;
-    DeviceClock clock_;
 };
 
 }  // namespace diag

@@ -1,6 +1,7 @@
 #include "Mimic.h"
 
-#include "diagnostics/DeviceStatus.h"
+#include "device/DeviceStatus.h"
+#include "device/TextRules.h"
 #include "frameworks/scheme/SchemeView.h"
 
 namespace diag {
@@ -12,14 +13,7 @@ const std::array<const char*, 40> Mimic::kElementNames = {
     "btn2lin",   "btn3lin", "btn4lin", "btn1txt",  "btn2txt", "btn3txt",  "btn4txt", "grprtxt",
     "uptxt",     "u1txt",   "u2txt",   "u3txt",    "u4txt",   "u5txt",    "u6txt",   "zstxt"};
 
-QString Mimic::typeLabel(int code) {
-    switch (code & 3) {
-    case 0: return QStringLiteral("СТОП1");
-    case 1: return QStringLiteral("СТОП2");
-    case 2: return QStringLiteral("  ГАО");
-    default: return QStringLiteral("  ТРЗ");
-    }
-}
+QString Mimic::typeLabel(int code) { return text::alignedName(text::inputTypeNames()[std::size_t(code & 3)]); }
 
 QString Mimic::load(const QString& path, const QColor& pageBrush) {
     el_.fill(nullptr);

@@ -2,84 +2,129 @@
 
 #include <QDateTime>
 
+#include <utility>
+
+#include "link/Operation.h"
+
 Q_LOGGING_CATEGORY(lcFrames, "tirma2.link.frames", QtWarningMsg)
 
 namespace devlink {
 
 namespace {
-QString hex(const std::uint8_t* bytes, std::size_t n) {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(n)).toHex(' '));
-}
+QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")); }
 }  // namespace
 
-Exchange::Exchange(LinkState& state, ByteChannel& channel)
-    : s_(state), channel_(channel), assembler_(state) {}
+Exchange::Exchange(ByteChannel& channel, QObject* parent) : QObject(parent), channel_(channel) {}
 
-void Exchange::setHandler(std::uint8_t code, Handler handler) { handlers_[code] = std::move(handler); }
+Exchange::~Exchange() = default;
 
-void Exchange::setHandler(std::uint8_t code, std::uint8_t subCode, Handler handler) {
-    subHandlers_[std::uint16_t(code << 8 | subCode)] = std::move(handler);
+void Exchange::setHandler(std::uint8_t code, int length, Handler handler) {
+    handlers_[code] = {length, std::move(handler)};
 }
 
-void Exchange::setRecordBuilder(std::uint8_t kind, RecordBuilder builder) {
-    recordBuilders_[kind] = std::move(builder);
+void Exchange::setHandler(std::uint8_t code, std::uint8_t subCode, int length, Handler handler) {
+    subHandlers_[std::uint16_t(code << 8 | subCode)] = {length, std::move(handler)};
 }
 
-void Exchange::TXD() {
-    auto& f = s_.TxFrame;
-    // 1. Header.
-    const std::uint16_t device = deviceNumber ? deviceNumber() : 0;
-    f[0] = frame::kStartByte;
-    f[1] = frame::kRequestMark;
-    f[2] = static_cast<std::uint8_t>(device / 256);
-    f[3] = static_cast<std::uint8_t>(device % 256);
-    f[4] = s_.RequestCode;
-    // 2. Data length and, for code 3, the record.
-    if (s_.RequestCode == 3) {
-        if (const RecordBuilder& build = recordBuilders_[s_.txData(0)]) build();
-    } else if (const int n = frame::fixedRequestLength(s_.RequestCode); n >= 0) {
-        f[5] = static_cast<std::uint8_t>(n);
-    }
-    // 3. Checksum; 4. the byte string.
-    frame::sealFrame(f.data());
-    const std::size_t size = std::size_t(f[5]) + frame::kOverhead;
-    const QByteArray bytes(reinterpret_cast<const char*>(f.data()), qsizetype(size));
-    // 5. Receiver reset: a new request discards any answer still arriving.
+int Exchange::lengthNeeded(std::uint8_t code, std::uint8_t subCode) const {
+    if (auto it = subHandlers_.find(std::uint16_t(code << 8 | subCode)); it != subHandlers_.end()) return it->second.length;
+    return handlers_[code].handler ? handlers_[code].length : 0;
+}
+
+void Exchange::send(const Request& request) {
+    const frame::Bytes data(request.data.begin(), request.data.end());
+    const frame::Bytes f = frame::buildFrame(device_, request.code, data);
+    const QByteArray bytes(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
+    // A new request discards any answer still arriving.
     assembler_.reset();
-    // 6. Send; a write error passes to the caller and nothing below runs.
-    qCDebug(lcFrames).noquote() << stamp() << "TX" << hex(f.data(), size);
+    qCDebug(lcFrames).noquote() << stamp() << "TX" << hex(bytes);
     channel_.write(bytes);
-    // 7. Count it.
-    if (raiseSent) raiseSent();
+    ++sent_;
+    emit frameSent(bytes);
 }
 
-void Exchange::cp1RxChar() { receive(channel_.readAll()); }
+void Exchange::readAvailable() { receive(channel_.readAll()); }
 
 void Exchange::receive(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
-    if (assembler_.feed(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))) {
-        if (lcFrames().isDebugEnabled()) {
-            qCDebug(lcFrames).noquote() << stamp() << "RX" << hex(s_.RxFrame.data(), s_.RxCount);
-        }
-        RX_OK();
+    if (assembler_.feed(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())))
+        dispatch(assembler_.frame());
+}
+
+void Exchange::dispatch(const QByteArray& f) {
+    emit frameAccepted(f);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(f.constData());
+    Answer answer{frame::deviceOf(p), p[4], f.mid(int(frame::kHeaderSize), p[5])};
+    const std::uint8_t sub = answer.data.isEmpty() ? 0 : answer.byte(0);
+
+    const Entry* entry = nullptr;
+    if (auto it = subHandlers_.find(std::uint16_t(answer.code << 8 | sub));
+        !answer.data.isEmpty() && it != subHandlers_.end() && it->second.handler) {
+        entry = &it->second;
+    } else if (handlers_[answer.code].handler) {
+        entry = &handlers_[answer.code];
+    }
+    // A code with sub-code handlers needs at least its sub-code.
+    int needed = entry ? entry->length : 0;
+    if (!entry) {
+        for (const auto& [key, e] : subHandlers_)
+            if (key >> 8 == answer.code) needed = 1;
+    }
+    if (answer.size() < needed) {
+        qCDebug(lcFrames).noquote() << stamp() << "RX short, needs" << needed << "data bytes:" << hex(f);
+        emit shortAnswer(f, needed);
+        return;
+    }
+    if (lcFrames().isDebugEnabled()) qCDebug(lcFrames).noquote() << stamp() << "RX" << hex(f);
+    emit answered(answer);
+    if (entry) entry->handler(answer);
+    else ++ignored_;
+}
+
+void Exchange::guard(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        emit failed(QString::fromUtf8(e.what()));
     }
 }
 
-void Exchange::RX_OK() {
-    if (s_.RxComplete != kFrameComplete) return;
-    s_.RxComplete = 0;
-    if (raiseAccepted) raiseAccepted();
-
-    const std::uint8_t code = s_.rxCode();
-    if (code == 1) s_.PollMissCount = 0;
-    if (auto it = subHandlers_.find(std::uint16_t(code << 8 | s_.rxData(0))); it != subHandlers_.end() && it->second) {
-        it->second();
-    } else if (handlers_[code]) {
-        handlers_[code]();
-    } else {
-        ++ignored_;
+void Exchange::setCurrent(Operation* op) {
+    if (current_ == op) return;
+    Operation* previous = current_;
+    current_ = op;
+    if (previous) {
+        qCDebug(lcFrames).noquote() << stamp() << "operation" << previous->name() << "ended by" << op->name();
+        previous->ended();
     }
+    qCDebug(lcFrames).noquote() << stamp() << "operation" << op->name() << "begins";
 }
+
+void Exchange::endCurrent() {
+    Operation* op = std::exchange(current_, nullptr);
+    if (!op) return;
+    qCDebug(lcFrames).noquote() << stamp() << "operation" << op->name() << "ended";
+    op->ended();
+}
+
+void Exchange::clearCurrent(Operation* op) {
+    if (current_ != op) return;
+    current_ = nullptr;
+    qCDebug(lcFrames).noquote() << stamp() << "operation" << op->name() << "done";
+}
+
+Operation::Operation(Exchange& exchange, QString name, QObject* parent)
+    : QObject(parent), exchange_(exchange), name_(std::move(name)) {}
+
+Operation::~Operation() {
+    if (exchange_.current_ == this) exchange_.current_ = nullptr;
+}
+
+bool Operation::isCurrent() const { return exchange_.current() == this; }
+
+void Operation::begin() { exchange_.setCurrent(this); }
+
+void Operation::finish() { exchange_.clearCurrent(this); }
 
 }  // namespace devlink

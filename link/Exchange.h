@@ -1,9 +1,19 @@
 #pragma once
-// The exchange engine: TXD, the only sender of request frames, and RX_OK, the dispatcher
-// of answer frames by response code. It knows nothing of the features: they register their
-// answer handlers by response code and the builders of the records they send with request
-// 3 by data byte 0; the window sets the hooks for the device number and the two counters.
+// The exchange: the only sender of request frames and the dispatcher of answer frames.
+//
+// A request is a value (code and data bytes); send() frames it for the device number in
+// use, resets the receiver (an answer still arriving is given up) and writes it. An answer
+// is matched by its response code only (and, where a handler asks for it, data byte 0): its
+// handler gets it as a value, already checked against the number of data bytes that
+// handler reads. A shorter answer is counted like any frame, traced as short and handed to
+// nobody. The exchange knows nothing of what the codes mean.
+//
+// It also knows the one multi-step operation in progress (see Operation): starting another
+// ends it.
+#include <QByteArray>
 #include <QLoggingCategory>
+#include <QObject>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -12,56 +22,98 @@
 
 #include "link/ByteChannel.h"
 #include "link/FrameAssembler.h"
-#include "link/LinkState.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 
 namespace devlink {
 
-class Exchange {
+class Operation;
+
+struct Request {
+    std::uint8_t code = 0;
+    QByteArray data;  // data bytes 0..N-1
+};
+
+struct Answer {
+    std::uint16_t device = 0;
+    std::uint8_t code = 0;
+    QByteArray data;  // data bytes 0..N-1, as many as the frame carried
+
+    int size() const { return int(data.size()); }
+    std::uint8_t byte(int k) const { return std::uint8_t(data.at(k)); }
+    const std::uint8_t* bytes() const { return reinterpret_cast<const std::uint8_t*>(data.constData()); }
+};
+
+class Exchange : public QObject {
+    Q_OBJECT
 public:
-    using Handler = std::function<void()>;
-    // Fills data bytes 1.. of TxFrame and the data length of a request-3 frame.
-    using RecordBuilder = std::function<void()>;
+    using Handler = std::function<void(const Answer&)>;
 
-    Exchange(LinkState& state, ByteChannel& channel);
+    explicit Exchange(ByteChannel& channel, QObject* parent = nullptr);
+    ~Exchange() override;
 
-    // Hooks set by the main window.
-    std::function<std::uint16_t()> deviceNumber;  // the device number at the moment of sending
-    std::function<void()> raiseSent;              // counter of frames sent + 1
-    std::function<void()> raiseAccepted;          // counter of frames accepted + 1
+    // The device number the next request goes to.
+    void setDeviceNumber(std::uint16_t number) { device_ = number; }
+    std::uint16_t deviceNumber() const { return device_; }
 
-    // Handler of a response code, or of a response code with a given data byte 0
-    // (the latter wins when both are set).
-    void setHandler(std::uint8_t code, Handler handler);
-    void setHandler(std::uint8_t code, std::uint8_t subCode, Handler handler);
+    // The handler of a response code, or of a response code with a given data byte 0 (the
+    // latter wins when both are set). `length`: the data bytes the handler reads.
+    void setHandler(std::uint8_t code, int length, Handler handler);
+    void setHandler(std::uint8_t code, std::uint8_t subCode, int length, Handler handler);
+    // The data bytes an answer must carry to reach a handler; 0 for a code nobody handles.
+    int lengthNeeded(std::uint8_t code, std::uint8_t subCode) const;
 
-    // Builder of the request-3 record whose data byte 0 is `kind`. A request 3 of a kind
-    // without a builder goes out with the data length left in TxFrame.
-    void setRecordBuilder(std::uint8_t kind, RecordBuilder builder);
-
-    // Builds the frame of RequestCode from TxFrame, resets the receiver and sends it.
-    void TXD();
+    // Frames the request, resets the receiver and writes it. A write error (SerialError)
+    // passes to the caller; a closed line sends nothing, and the frame still counts.
+    void send(const Request& request);
 
     // Receive notification: reads everything waiting and runs the assembler.
-    void cp1RxChar();
-
-    // Feeds received bytes as one notification (cp1RxChar without the port).
+    void readAvailable();
+    // Feeds received bytes as one notification (readAvailable without the port).
     void receive(const QByteArray& bytes);
 
-    // The dispatcher.
-    void RX_OK();
-
+    // Frames sent since the start: the poll watchdog tells from it whether anything went out.
+    std::uint64_t sentFrames() const { return sent_; }
     std::uint64_t ignoredFrames() const { return ignored_; }
-    LinkState& state() { return s_; }
+
+    // The multi-step operation in progress, or nullptr.
+    Operation* current() const { return current_; }
+    // Ends the operation in progress, if any (its timers stop; it reports nothing more).
+    void endCurrent();
+
+    // Runs `f` as an entry point of the device core (a timer tick, a receive notification):
+    // an error it does not handle ends it and is reported by failed().
+    void guard(const std::function<void()>& f);
+
+signals:
+    // A request frame went out (or would have, on a closed line).
+    void frameSent(const QByteArray& frame);
+    // A whole frame with a correct checksum arrived, short or not.
+    void frameAccepted(const QByteArray& frame);
+    // An accepted answer with fewer data bytes than its handler reads.
+    void shortAnswer(const QByteArray& frame, int needed);
+    // An answer that passed the length check, before its handler runs.
+    void answered(const devlink::Answer& answer);
+    // An entry point of the core ended with an error; the text says what went wrong.
+    void failed(const QString& message);
 
 private:
-    LinkState& s_;
+    friend class Operation;
+    void setCurrent(Operation* op);
+    void clearCurrent(Operation* op);
+    void dispatch(const QByteArray& frame);
+
+    struct Entry {
+        int length = 0;
+        Handler handler;
+    };
     ByteChannel& channel_;
     FrameAssembler assembler_;
-    std::array<Handler, 256> handlers_{};
-    std::unordered_map<std::uint16_t, Handler> subHandlers_;  // key: code << 8 | data byte 0
-    std::array<RecordBuilder, 256> recordBuilders_{};
+    std::uint16_t device_ = 0;
+    std::array<Entry, 256> handlers_{};
+    std::unordered_map<std::uint16_t, Entry> subHandlers_;  // key: code << 8 | data byte 0
+    Operation* current_ = nullptr;
+    std::uint64_t sent_ = 0;
     std::uint64_t ignored_ = 0;
 };
 

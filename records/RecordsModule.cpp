@@ -9,16 +9,16 @@
 #include <QHeaderView>
 #include <QStandardPaths>
 
-#include "app/DeviceContext.h"
+#include "device/Device.h"
+#include "device/TextRules.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/files/SaveFile.h"
 #include "frameworks/widgets/Place.h"
 #include "frameworks/widgets/StringGrid.h"
 #include "frameworks/wordproc/Document.h"
-#include "link/Exchange.h"
-#include "link/LinkState.h"
-#include "records/EventExport.h"
-#include "records/OperatingRecord.h"
+#include "device/EventExport.h"
+#include "device/OperatingRecord.h"
+#include "frameworks/dialogs/Guard.h"
 #include "records/ReportPdf.h"
 
 namespace records {
@@ -66,24 +66,46 @@ PageWidgets RecordsModule::build(QWidget* page) {
     return w;
 }
 
-RecordsModule::RecordsModule(DeviceContext& context, QWidget* page) : ctx_(context), w_(build(page)) {
-    context.addDeviceButton(w_.Button1);
-    context.addDeviceButton(w_.Button7);
-    context.addDeviceButton(w_.Button8);
-    context.addDeviceButton(w_.btn_save_prot);
-    connect(&context, &DeviceContext::inputsConfigured, this,
-            [this](std::uint8_t inUse, std::uint8_t types) { SetProtocolHeaders(inUse, types); });
+RecordsModule::RecordsModule(device::Device& core, dialogs::Dialogs& dialogs, QWidget* page)
+    : core_(core), dialogs_(dialogs), w_(build(page)) {
+    for (QPushButton* b : {w_.Button1, w_.Button7, w_.Button8, w_.btn_save_prot}) deviceButtons_.add(b);
     fallbackFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 
-    devlink::Exchange& exchange = context.exchange();
-    exchange.setHandler(6, [this] { OnProtocolPage(); });
-    exchange.setHandler(7, [this] { OnOperatingRecord(7); });
-    exchange.setHandler(8, [this] { OnOperatingRecord(8); });
+    connect(&core.configuration(), &device::Configuration::received, this,
+            [this](const config::ConfigRecord&, const config::RecordBytes& bytes) {
+                SetProtocolHeaders(bytes[5], bytes[32]);
+                deviceButtons_.setEnabled(true);
+            });
+    connect(&core, &device::Device::deviceChanged, this, [this] { deviceButtons_.setEnabled(false); });
 
-    context.on(w_.Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    context.on(w_.Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
-    context.on(w_.Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
-    context.on(w_.btn_save_prot, &QPushButton::clicked, this, [this] { btn_save_protClick(); });
+    device::ProtocolReader& protocol = core.protocol();
+    connect(&protocol, &device::ProtocolReader::progress, w_.pb_prot, &QProgressBar::setValue);
+    connect(&protocol, &device::ProtocolReader::finished, this, [this](int count) { showEvents(count); });
+    connect(&protocol, &device::ProtocolReader::readDone, this, [this] {
+        dialogs_.information(QStringLiteral("Протокол считан!"), QStringLiteral("Считывание протокола"));
+    });
+
+    device::RecordService& record = core.record();
+    connect(&record, &device::RecordService::received, this,
+            [this](const OperatingRecord& r) { showRecord(r); });
+    connect(&record, &device::RecordService::readDone, this, [this] {
+        dialogs_.information(QStringLiteral("Учетная запись считана!"), QStringLiteral("Считывание учетной записи"));
+    });
+    connect(&record, &device::RecordService::resetDone, this, [this] {
+        dialogs_.information(QStringLiteral("Учетная запись обнулена!"), QStringLiteral("Обнуление учетной записи"));
+    });
+
+    device::ReportChain& chain = core.report();
+    connect(&chain, &device::ReportChain::protocolReadStarts, this, [this] { w_.pb_prot->setValue(0); });
+    connect(&chain, &device::ReportChain::gathered, this, [this] {
+        w_.pb_prot->setValue(0);
+        prot_save();
+    });
+
+    connect(w_.Button1, &QPushButton::clicked, this, guarded(dialogs, [this] { Button1Click(); }));
+    connect(w_.Button7, &QPushButton::clicked, this, guarded(dialogs, [this] { Button7Click(); }));
+    connect(w_.Button8, &QPushButton::clicked, this, guarded(dialogs, [this] { Button8Click(); }));
+    connect(w_.btn_save_prot, &QPushButton::clicked, this, guarded(dialogs, [this] { btn_save_protClick(); }));
 
     // Rows of the grid go to a spreadsheet: copied (Ctrl+C or the menu) or saved as CSV.
     StringGrid* grid = w_.StGr_prot;
@@ -96,57 +118,26 @@ RecordsModule::RecordsModule(DeviceContext& context, QWidget* page) : ctx_(conte
     auto* csv = new QAction(QStringLiteral("Сохранить события в CSV…"), grid);
     grid->addAction(copy);
     grid->addAction(csv);
-    context.on(copy, &QAction::triggered, this, [this] { copyEvents(); });
-    context.on(csv, &QAction::triggered, this, [this] { saveEventsCsv(); });
+    connect(copy, &QAction::triggered, this, guarded(dialogs, [this] { copyEvents(); }));
+    connect(csv, &QAction::triggered, this, guarded(dialogs, [this] { saveEventsCsv(); }));
 }
 
 // ---- The event protocol --------------------------------------------------------------
 
-void RecordsModule::requestPage(int page) {
-    devlink::LinkState& s = ctx_.state();
-    s.RequestCode = 6;
-    s.txData(0) = std::uint8_t(page);
-    ctx_.exchange().TXD();
-}
-
 void RecordsModule::Button1Click() {
     w_.pb_prot->setRange(0, 10);
     w_.pb_prot->setValue(0);
-    requestPage(0);
+    core_.protocol().start();
 }
 
-void RecordsModule::OnProtocolPage() {
-    devlink::LinkState& s = ctx_.state();
-    const ProtocolPage page = ProtocolPage::decode(s.rxDataPtr());
-    // A page beyond the table (5 or more) is no page of this device: the reading stays
-    // where it was.
-    if (!tables_.putPage(page)) return;
-    w_.pb_prot->setValue(page.page * 5 + 5);
-    if (page.page == 0) {
-        // The next page is counted from the number sent, not from the echo.
-        requestPage(s.txData(0) + 1);
-        return;
-    }
-    finishReading();
-}
-
-void RecordsModule::finishReading() {
-    const int n = tables_.finish(today().year());
+void RecordsModule::showEvents(int n) {
     StringGrid* grid = w_.StGr_prot;
     grid->setGridRowCount(n + 1);
     for (int r = 1; r <= n; ++r) {
-        const EventRow& row = tables_.sorted(r);
-        for (int c = 1; c < kCells; ++c) grid->setCell(c, r, row[c]);
+        const EventRow& row = core_.protocol().row(r);
+        for (int c = 1; c < kCells; ++c) grid->setCell(c, r, row[std::size_t(c)]);
         grid->setCell(0, r, QString::number(r));
     }
-    devlink::LinkState& s = ctx_.state();
-    if (s.ExchangeState == devlink::kStateReportProtocol) {
-        w_.pb_prot->setValue(0);
-        s.ExchangeState = devlink::kStateIdle;
-        prot_save();
-        return;
-    }
-    ctx_.dialogs().information(QStringLiteral("Протокол считан!"), QStringLiteral("Считывание протокола"));
 }
 
 QString RecordsModule::dateForNames() const { return today().toString(QStringLiteral("ddMM_yy")); }
@@ -161,49 +152,29 @@ QStringList RecordsModule::gridRow(int row) const {
 
 // ---- The operating-time record -------------------------------------------------------
 
-void RecordsModule::Button7Click() {
-    ctx_.state().RequestCode = 7;
-    ctx_.exchange().TXD();
-}
+void RecordsModule::Button7Click() { core_.record().read(); }
 
 void RecordsModule::Button8Click() {
-    if (!ctx_.dialogs().confirm(QStringLiteral("Внимание учетная запись будет обнулена! Продолжить?"))) {
-        ctx_.dialogs().information(QStringLiteral("Обнуление учетной записи отменено"),
-                                   QStringLiteral("Обнуление учетной записи"));
+    if (!dialogs_.confirm(QStringLiteral("Внимание учетная запись будет обнулена! Продолжить?"))) {
+        dialogs_.information(QStringLiteral("Обнуление учетной записи отменено"),
+                             QStringLiteral("Обнуление учетной записи"));
         return;
     }
-    ctx_.state().RequestCode = 8;
-    ctx_.exchange().TXD();
+    core_.record().reset();
 }
 
-void RecordsModule::OnOperatingRecord(int code) {
-    devlink::LinkState& s = ctx_.state();
-    const OperatingRecord r = OperatingRecord::decode(s.rxDataPtr());
+void RecordsModule::showRecord(const OperatingRecord& r) {
     w_.st_tdv->setText(r.runningTimeText());
     w_.st_kvdv->setText(r.startsText());
     w_.st_kzdv->setText(r.selfStartsText());
     w_.st_nuh->setText(r.startText());
-    if (code == 8) {
-        ctx_.dialogs().information(QStringLiteral("Учетная запись обнулена!"), QStringLiteral("Обнуление учетной записи"));
-        return;
-    }
-    if (s.ExchangeState == devlink::kStateReportRecord) {
-        s.ExchangeState = devlink::kStateReportProtocol;
-        w_.pb_prot->setValue(0);
-        requestPage(0);
-        return;
-    }
-    ctx_.dialogs().information(QStringLiteral("Учетная запись считана!"), QStringLiteral("Считывание учетной записи"));
 }
 
 // ---- The report ----------------------------------------------------------------------
 
 void RecordsModule::btn_save_protClick() {
     w_.pb_prot->setValue(0);
-    devlink::LinkState& s = ctx_.state();
-    s.ExchangeState = devlink::kStateReportConfig;
-    s.RequestCode = 2;
-    ctx_.exchange().TXD();
+    core_.report().start();
 }
 
 QString RecordsModule::workingCopyPath() const {
@@ -217,7 +188,7 @@ QString RecordsModule::workingCopyPath() const {
 
 Report RecordsModule::report() const {
     Report r;
-    r.deviceNumber = ctx_.deviceNumber();
+    r.deviceNumber = core_.deviceNumber();
     for (int k = 0; k < 4; ++k) r.inputTypes[k] = w_.StGr_prot->cell(4 + k, 0);
     const int n = std::min(eventRows(), kShownRows);
     for (int row = 1; row <= n; ++row) {
@@ -305,7 +276,7 @@ Target reportTarget(QString chosen, const QString& filter) {
 }  // namespace
 
 void RecordsModule::prot_save() {
-    dialogs::Dialogs& dialogs = ctx_.dialogs();
+    dialogs::Dialogs& dialogs = dialogs_;
     if (!QFileInfo::exists(templatePath)) {
         dialogs.error(QStringLiteral("Не найден шаблон !"));
         return;
@@ -367,8 +338,8 @@ QString RecordsModule::eventsForClipboard() const {
 void RecordsModule::copyEvents() { QGuiApplication::clipboard()->setText(eventsForClipboard()); }
 
 void RecordsModule::saveEventsCsv() {
-    dialogs::Dialogs& dialogs = ctx_.dialogs();
-    const QString proposed = QStringLiteral("ТИРМА_№%1_события_%2.csv").arg(ctx_.deviceNumber()).arg(dateForNames());
+    dialogs::Dialogs& dialogs = dialogs_;
+    const QString proposed = QStringLiteral("ТИРМА_№%1_события_%2.csv").arg(core_.deviceNumber()).arg(dateForNames());
     const QString path = dialogs.saveFileName(QStringLiteral("Сохранить события в CSV"), QDir::homePath(), proposed,
                                               QStringLiteral("Таблица CSV (*.csv)"));
     if (path.isEmpty()) return;
@@ -382,11 +353,11 @@ void RecordsModule::saveEventsCsv() {
 }
 
 QStringList RecordsModule::protocolHeaders(std::uint8_t inUse, std::uint8_t types) {
-    static const char* const kTypes[4] = {"СТОП1", "СТОП2", "  ГАО", "  ТРЗ"};
     QStringList h = {QStringLiteral("№ п/п"), QStringLiteral("      Дата/Время"), QStringLiteral("ТИРМА"),
                      QStringLiteral("Самоз.")};
     for (int n = 0; n < 4; ++n)
-        h << ((inUse & (1u << n)) ? QString::fromUtf8(kTypes[(types >> (2 * n)) & 3]) : QStringLiteral("  НЕТ"));
+        h << text::alignedName((inUse & (1u << n)) ? text::inputTypeNames()[(types >> (2 * n)) & 3]
+                                                    : text::inputUnusedName());
     h << QStringLiteral(" Двиг.") << QStringLiteral(" Разр.") << QStringLiteral("Uнорм.") << QStringLiteral("Uкрит.")
       << QStringLiteral("U, В");
     return h;

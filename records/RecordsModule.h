@@ -3,7 +3,8 @@
 // from the device now addressed): the event protocol read in two pages (request 6) into the
 // grid, oldest first; the operating-time record read (request 7) or reset (request 8); the
 // report chain (configuration, record, protocol) that ends in a report written as a document
-// from a template or as a PDF; and the events copied or saved for a spreadsheet.
+// from a template or as a PDF; and the events copied or saved for a spreadsheet. The
+// readings are the device core's; the page shows them and writes the report.
 #include <QDate>
 #include <QJsonObject>
 #include <QObject>
@@ -13,10 +14,17 @@
 #include <functional>
 #include <memory>
 
-#include "records/EventProtocol.h"
-#include "records/Report.h"
+#include "device/EventProtocol.h"
+#include "device/OperatingRecord.h"
+#include "device/Report.h"
+#include "frameworks/widgets/EnableGroup.h"
 
-class DeviceContext;
+namespace device {
+class Device;
+}  // namespace device
+namespace dialogs {
+class Dialogs;
+}  // namespace dialogs
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -41,7 +49,7 @@ struct PageWidgets {
 class RecordsModule : public QObject {
     Q_OBJECT
 public:
-    RecordsModule(DeviceContext& context, QWidget* page);
+    RecordsModule(device::Device& core, dialogs::Dialogs& dialogs, QWidget* page);
 
     // The 13 header texts of the event grid for the inputs in use and their types (bytes 5
     // and 32 of a configuration).
@@ -66,10 +74,6 @@ public:
     void Button8Click();        // "Обнулить"
     void btn_save_protClick();  // "Сохранить протокол"
 
-    // Answers.
-    void OnProtocolPage();               // response 6
-    void OnOperatingRecord(int code);    // responses 7 and 8
-
     // What the report says: the device number, the grid's input types and rows, the
     // configuration and the operating-time record as the pages show them.
     Report report() const;
@@ -92,14 +96,15 @@ public:
 
 private:
     static PageWidgets build(QWidget* page);
-    void finishReading();
-    void requestPage(int page);
+    void showEvents(int count);
+    void showRecord(const OperatingRecord& record);
     QStringList gridRow(int row) const;  // the 13 grid cells of a row (0 = header)
     QString dateForNames() const;        // the PC's date in proposed file names, "ddmm_yy"
 
-    DeviceContext& ctx_;
+    device::Device& core_;
+    dialogs::Dialogs& dialogs_;
     PageWidgets w_;
-    EventTables tables_;
+    EnableGroup deviceButtons_;
 };
 
 }  // namespace records

@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "records/Report.h"
+#include "device/Report.h"
 
 namespace records {
 

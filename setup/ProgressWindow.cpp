@@ -6,8 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-ProgressWindow::ProgressWindow(const QString& objectName, const QString& caption, int gaugeMax, int timerMs,
-                               QWidget* parent)
+ProgressWindow::ProgressWindow(const QString& objectName, const QString& caption, int gaugeMax, QWidget* parent)
     : QDialog(parent) {
     setObjectName(objectName);
     setWindowTitle(caption);
@@ -28,16 +27,11 @@ ProgressWindow::ProgressWindow(const QString& objectName, const QString& caption
     layout->addWidget(Gauge1);
     layout->addWidget(Button2, 0, Qt::AlignHCenter);
 
-    Timer1.setParent(this);
-    Timer1.setObjectName(QStringLiteral("Timer1"));
-    Timer1.setInterval(timerMs);
-
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
 TForm2::TForm2(QWidget* parent)
-    : ProgressWindow(QStringLiteral("TForm2"), QStringLiteral("Автоматическая установка скорости 14400 бод"), 100, 300,
-                     parent) {}
+    : ProgressWindow(QStringLiteral("TForm2"), QStringLiteral("Автоматическая установка скорости 14400 бод"), 100, parent) {}
 
-TForm3::TForm3(QWidget* parent) : ProgressWindow(QStringLiteral("TForm3"), QStringLiteral("Поиск ТИРМА"), 33, 500, parent) {}
+TForm3::TForm3(QWidget* parent) : ProgressWindow(QStringLiteral("TForm3"), QStringLiteral("Поиск ТИРМА"), 33, parent) {}

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/ConfigRecord.h"
+#include "device/ConfigRecord.h"
 
 using config::ConfigRecord;
 using config::RecordBytes;

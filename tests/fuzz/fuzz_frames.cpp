@@ -1,7 +1,7 @@
 // Bytes from the line, as the device (or noise on the line) could send them, through the
 // frame assembler and the dispatcher into the real answer handlers of the main window.
 //
-// Input: byte 0 chooses the request sent first and the multi-step operation in progress,
+// Input: byte 0 chooses the multi-step operation in progress and the request sent after it,
 // byte 1 is that request's data byte 0 (a page number, a sub-code), bytes 2..5 choose the
 // sizes of the receive notifications (1..64 bytes, in turn), and the rest is what arrives.
 //
@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "app/TForm1.h"
-#include "link/LinkState.h"
+#include "device/Protocol.h"
 #include "support/FakeChannel.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPorts.h"
@@ -58,13 +58,23 @@ struct Fixture {
 QApplication* application = nullptr;
 Fixture* fixture = nullptr;
 
-// Requests the program sends, and the multi-step operations an answer may arrive in.
+// Request codes the program sends.
 constexpr std::uint8_t kRequests[] = {0, 1, 2, 3, 4, 6, 7, 8, 15};
-constexpr std::int32_t kStates[] = {devlink::kStateIdle,         devlink::kStateReportConfig,
-                                    devlink::kStateReportRecord, devlink::kStateReportProtocol,
-                                    devlink::kStateSpeedOrdered, devlink::kStateSpeedProbe1,
-                                    devlink::kStateSpeedProbe2,  devlink::kStateAuto14400,
-                                    devlink::kStateSearch};
+
+// Puts one of the multi-step operations in progress (or none), at one of its steps.
+void startOperation(device::Device& core, int which) {
+    core.exchange().endCurrent();
+    switch (which) {
+    case 1: core.report().start(); break;
+    case 2: core.report().start(); core.report().takeConfiguration(); break;
+    case 3: core.report().start(); core.report().takeConfiguration(); core.report().takeRecord(); break;
+    case 4: core.speedChange().start(device::kSpeed14400); break;
+    case 5: core.speedChange().start(device::kSpeed14400); core.speedChange().tick(); break;
+    case 6: core.auto14400().start(); break;
+    case 7: core.search().start(); break;
+    default: break;
+    }
+}
 
 }  // namespace
 
@@ -89,12 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.line.input.clear();
     f.line.lineOpen = true;
 
-    devlink::LinkState& s = f.form->state();
-    s.ExchangeState = kStates[(data[0] >> 4) % std::size(kStates)];
-    s.RequestCode = kRequests[(data[0] & 0x0F) % std::size(kRequests)];
-    s.txData(0) = data[1];
-    s.PollMissCount = 0;
-    f.form->exchange().TXD();
+    device::Device& core = f.form->core();
+    startOperation(core, (data[0] >> 4) % 8);
+    const std::uint8_t code = kRequests[(data[0] & 0x0F) % std::size(kRequests)];
+    core.exchange().send({code, QByteArray(1, char(data[1]))});
 
     const std::uint8_t* sizes = data + 2;
     std::size_t at = 6;
@@ -107,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Whatever the handlers posted runs now, as the event loop would run it.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    core.exchange().endCurrent();
+    core.poll().stop();
     f.line.written.clear();
     f.dialogs.boxes.clear();
     return 0;

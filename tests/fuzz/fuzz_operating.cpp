@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "link/FrameCodec.h"
-#include "records/OperatingRecord.h"
+#include "device/OperatingRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::array<std::uint8_t, 13> bytes{};

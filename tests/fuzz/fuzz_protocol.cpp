@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "records/EventProtocol.h"
+#include "device/EventProtocol.h"
 
 using namespace records;
 

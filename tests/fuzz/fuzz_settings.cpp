@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config/SettingsFile.h"
+#include "device/SettingsFile.h"
 
 using config::FieldSpec;
 

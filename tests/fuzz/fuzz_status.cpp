@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "diagnostics/DeviceStatus.h"
+#include "device/DeviceStatus.h"
 #include "link/FrameCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 // Configuration answers for the window tests of the records and the report.
 #include <QByteArray>
 
-#include "config/ConfigRecord.h"
+#include "device/ConfigRecord.h"
 #include "support/Frames.h"
 
 // The configuration answer of device `device` carrying `record`.

@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory serial line for tests, in place of the real port: records every frame
 // written, delivers scripted input with a receive notification, opens any device that
-// exists, and can be made to fail an open or to lose the line.
+// exists, and can be made to fail an open, fail a write or lose the line.
 #include <QByteArray>
 #include <QFileInfo>
 #include <QList>
@@ -20,10 +20,12 @@ public:
     int number = 1;
     int opens = 0;
     QSet<QString> refused;  // device paths that do not open
+    bool failWrites = false;  // a write finds no room, as on a stalled adapter
 
     // devlink::ByteChannel
     bool write(const QByteArray& bytes) override {
         if (!lineOpen) return false;
+        if (failWrites) throw devlink::SerialError("Write timed out: the line took nothing for 1000 ms.");
         written.append(bytes);
         return true;
     }

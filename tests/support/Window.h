@@ -14,6 +14,7 @@
 #include "frameworks/scheme/SchemeView.h"
 #include "link/SerialChannel.h"
 #include "support/FakeChannel.h"
+#include "support/Frames.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SimProcess.h"
 #include "support/TestPorts.h"
@@ -36,10 +37,20 @@ public:
     // Draws every pending value and the diagram now.
     void flush() { form->diagnostics().flushView(); }
 
-    diag::Poll& poll() { return form->diagnostics().poll(); }
-    QTimer& timer2() { return form->diagnostics().timer2(); }
+    device::Device& core() { return form->core(); }
+    device::Poll& poll() { return form->core().poll(); }
+    device::Ticker& timer2() { return form->core().poll().watchdog(); }
     // One tick of the poll watchdog.
-    void tick() { poll().Timer2Timer(); }
+    void tick() { poll().tick(); }
+    // The device core publishes a configuration with these inputs in use (bits 0-3, bit 5
+    // the permission contact) and input types (two bits each), as a configuration answer
+    // would, without the answer's own message.
+    void inputsConfigured(std::uint8_t inUse, std::uint8_t types) {
+        config::RecordBytes bytes{};
+        bytes[5] = inUse;
+        bytes[32] = types;
+        emit core().configuration().received(config::ConfigRecord::decode(bytes.data()), bytes);
+    }
 
     SchemeView* scheme() const { return form->diagnostics().widgets().FlexP1; }
     bool visible(const char* element) const { return scheme()->isVisible(scheme()->find(QLatin1String(element))); }
@@ -69,6 +80,13 @@ public:
     void answer(const QByteArray& frame) { line.feed(frame); }
     // Frames sent since the last call.
     QList<QByteArray> sent() { return line.takeWritten(); }
+    // The device answers a configuration read (all 69 bytes zero): the pages now hold a
+    // configuration of this device. The box that says so is taken away again.
+    void configurationLoaded() {
+        const int boxes = int(dialogs.boxes.size());
+        answer(frameBytes(core().deviceNumber(), 2, QByteArray(config::kRecordSize, '\0')));
+        dialogs.boxes.resize(boxes);
+    }
 };
 
 class SimWindow : public WindowBase {

@@ -1,0 +1,248 @@
+#include "ConfigFields.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolTip>
+#include <QValidator>
+
+#include "frameworks/widgets/Controls.h"
+
+namespace config {
+
+std::optional<int> decimal(const QString& text) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+namespace {
+
+// Refuses, as the user types or pastes, what the device's 16 text bytes cannot carry, and
+// remembers why.
+class SendableText final : public QValidator {
+public:
+    using QValidator::QValidator;
+    mutable QString refusal;
+    State validate(QString& text, int&) const override {
+        for (const QChar c : text) {
+            if (canSend(c)) continue;
+            refusal = QStringLiteral("Символ «%1» нельзя передать в устройство: его нет в кодировке Windows-1251.")
+                          .arg(c.isNull() ? QStringLiteral("\\u0000") : QString(c));
+            return Invalid;
+        }
+        if (text.size() > kTextSize) {
+            refusal = QStringLiteral("Не более %1 символов.").arg(kTextSize);
+            return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+TextBytes sendable(const QString& text) {
+    if (const auto bytes = textToBytes(text)) return *bytes;
+    // The field's validator lets nothing else in; a text set around it loses what cannot go.
+    QString kept;
+    for (const QChar c : text)
+        if (kept.size() < kTextSize && canSend(c)) kept += c;
+    return *textToBytes(kept);
+}
+
+}  // namespace
+
+ConfigFields::ConfigFields(const PageWidgets& widgets, QObject* parent) : QObject(parent), w_(widgets) {
+    guardText(w_.tipo_text);
+    guardText(w_.oust_text);
+    // A protocol the user picks replaces an unknown one received.
+    connect(w_.cb_uprotbus, &QComboBox::activated, this, [this](int item) { showProtocol(item); });
+}
+
+void ConfigFields::guardText(QLineEdit* field) {
+    auto* validator = new SendableText(field);
+    field->setValidator(validator);
+    connect(field, &QLineEdit::inputRejected, this, [this, field, validator] {
+        textRefusal_ = field->text().size() >= kTextSize ? QStringLiteral("Не более %1 символов.").arg(kTextSize)
+                                                          : validator->refusal;
+        QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), textRefusal_, field);
+    });
+    connect(field, &QLineEdit::textEdited, this, [this] { textRefusal_.clear(); });
+}
+
+ConfigRecord ConfigFields::record() const {
+    ConfigRecord r;
+    r.speedCode = 0;
+    r.limitVoltage = w_.sp_uko->readValue();
+    for (int n = 0; n < 4; ++n) {
+        InputSettings& in = r.inputs[n];
+        // A list with no item chosen is not "НЕТ": such an input counts as in use, type code 0.
+        const int item = w_.cb_tipko[n]->currentIndex();
+        in.type = item < 0 ? kStop1 : item;
+        in.delayMs = w_.sp_timko[n]->readValue();
+        in.inverted = w_.chb_iko[n]->isChecked();
+        in.logOn = w_.chb_pdyko[n]->isChecked();
+        in.logOff = w_.chb_pdnko[n]->isChecked();
+    }
+    r.motorDelayMs = w_.sp_timdvig->readValue();
+    r.motorInverted = w_.chb_idvig->isChecked();
+    r.permissionDelayMs = w_.sp_timraz->readValue();
+    r.permissionInverted = w_.chb_iraz->isChecked();
+    r.permissionInUse = w_.chb_yraz->isChecked();
+    r.permissionLogOn = w_.chb_pdyraz->isChecked();
+    r.permissionLogOff = w_.chb_pdnraz->isChecked();
+    r.normalVoltage = w_.sp_unorma->readValue();
+    r.normalDelayMs = w_.sp_timun->readValue();
+    r.normalLogOn = w_.chb_pdyun->isChecked();
+    r.normalLogOff = w_.chb_pdnun->isChecked();
+    r.criticalVoltage = w_.sp_ukrit->readValue();
+    r.criticalDelayMs = w_.sp_timuk->readValue();
+    r.criticalLogOn = w_.chb_pdyuk->isChecked();
+    r.criticalLogOff = w_.chb_pdnuk->isChecked();
+    r.selfStartDelayS = w_.sp_timzs->readValue();
+    r.selfStartPermissionS = w_.sp_timrs->readValue();
+    r.selfStart = w_.chb_samoz->isChecked();
+    r.independentControl = w_.rb_indko->isChecked();
+    const std::array<QLineEdit*, 7> coefficients = coefficientFields();
+    for (int i = 0; i < 7; ++i) r.coefficients[i] = std::uint16_t(decimal(coefficients[i]->text()).value_or(0));
+    r.equipmentType = sendable(w_.tipo_text->text());
+    r.installation = sendable(w_.oust_text->text());
+    r.busProtocol = unknownProtocol_ ? *unknownProtocol_ : std::max(0, w_.cb_uprotbus->currentIndex());
+    r.address = w_.sp_uaddr->readValue();
+    r.silenceMs = w_.sp_utb->readValue();
+    r.endMs = w_.sp_ute->readValue();
+    return r;
+}
+
+void ConfigFields::show(const ConfigRecord& r) {
+    w_.sp_uko->setValue(r.limitVoltage);
+    for (int n = 0; n < 4; ++n) w_.chb_iko[n]->setChecked(r.inputs[n].inverted);
+    w_.chb_idvig->setChecked(r.motorInverted);
+    w_.chb_iraz->setChecked(r.permissionInverted);
+    w_.rb_indko->setChecked(r.independentControl);
+    w_.rb_poslko->setChecked(!r.independentControl);
+    w_.chb_samoz->setChecked(r.selfStart);
+    for (int n = 0; n < 4; ++n) w_.chb_pdyko[n]->setChecked(r.inputs[n].logOn);
+    w_.chb_pdyraz->setChecked(r.permissionLogOn);
+    w_.chb_pdyun->setChecked(r.normalLogOn);
+    w_.chb_pdyuk->setChecked(r.criticalLogOn);
+    for (int n = 0; n < 4; ++n) w_.chb_pdnko[n]->setChecked(r.inputs[n].logOff);
+    w_.chb_pdnraz->setChecked(r.permissionLogOff);
+    w_.chb_pdnun->setChecked(r.normalLogOff);
+    w_.chb_pdnuk->setChecked(r.criticalLogOff);
+    for (int n = 0; n < 4; ++n) w_.cb_tipko[n]->setCurrentIndex(r.inputs[n].type);
+    w_.chb_yraz->setChecked(r.permissionInUse);
+    for (int n = 0; n < 4; ++n) w_.sp_timko[n]->setValue(r.inputs[n].delayMs);
+    w_.sp_timdvig->setValue(r.motorDelayMs);
+    w_.sp_timraz->setValue(r.permissionDelayMs);
+    w_.sp_timun->setValue(r.normalDelayMs);
+    w_.sp_timuk->setValue(r.criticalDelayMs);
+    w_.sp_unorma->setValue(r.normalVoltage);
+    w_.sp_ukrit->setValue(r.criticalVoltage);
+    w_.sp_timzs->setValue(r.selfStartDelayS);
+    w_.sp_timrs->setValue(r.selfStartPermissionS);
+    const std::array<QLineEdit*, 7> coefficients = coefficientFields();
+    for (int i = 0; i < 7; ++i) coefficients[i]->setText(QString::number(r.coefficients[i]));
+    w_.tipo_text->setText(textFromBytes(r.equipmentType));
+    w_.oust_text->setText(textFromBytes(r.installation));
+    showProtocol(r.busProtocol);
+    w_.sp_uaddr->setValue(r.address);
+    w_.sp_utb->setValue(r.silenceMs);
+    w_.sp_ute->setValue(r.endMs);
+}
+
+void ConfigFields::showProtocol(int code) {
+    QComboBox* list = w_.cb_uprotbus;
+    if (code == 0 || code == 1) {
+        unknownProtocol_.reset();
+        list->setCurrentIndex(code);
+        list->setAccessibleDescription(QString());
+        return;
+    }
+    unknownProtocol_ = std::uint8_t(code);
+    const QString unknown = QStringLiteral("неизвестен (%1)").arg(code);
+    list->setPlaceholderText(unknown);
+    list->setAccessibleDescription(unknown);
+    list->setCurrentIndex(-1);
+}
+
+QList<QWidget*> ConfigFields::recordFields() const {
+    QList<QWidget*> f;
+    for (int n = 0; n < 4; ++n) f << w_.cb_tipko[n] << w_.sp_timko[n] << w_.chb_iko[n] << w_.chb_pdyko[n] << w_.chb_pdnko[n];
+    f << w_.sp_timdvig << w_.chb_idvig << w_.sp_timraz << w_.chb_iraz << w_.chb_yraz << w_.chb_pdyraz << w_.chb_pdnraz
+      << w_.sp_unorma << w_.sp_timun << w_.sp_ukrit << w_.sp_timuk << w_.chb_pdyun << w_.chb_pdnun << w_.chb_pdyuk
+      << w_.chb_pdnuk << w_.sp_timzs << w_.sp_timrs << w_.chb_samoz << w_.sp_uko << w_.rb_indko << w_.rb_poslko
+      << w_.tipo_text << w_.oust_text;
+    for (QLineEdit* k : coefficientFields()) f << k;
+    f << w_.cb_speed << w_.cb_uprotbus << w_.sp_uaddr << w_.sp_utb << w_.sp_ute;
+    return f;
+}
+
+std::array<QLineEdit*, 7> ConfigFields::coefficientFields() const {
+    return {w_.st_kup, w_.st_ku[0], w_.st_ku[1], w_.st_ku[2], w_.st_ku[3], w_.st_ku[4], w_.st_ku[5]};
+}
+
+QList<FieldSpec> ConfigFields::specs() const {
+    QList<FieldSpec> specs;
+    for (QWidget* w : recordFields()) {
+        FieldSpec spec;
+        spec.name = w->objectName();
+        if (auto* s = qobject_cast<SpinEdit*>(w)) {
+            spec.kind = FieldSpec::Number;
+            spec.min = s->minimum();
+            spec.max = s->maximum();
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            spec.kind = FieldSpec::List;
+            for (int i = 0; i < c->count(); ++i) spec.items << c->itemText(i);
+            spec.mayBeUnknown = c == w_.cb_uprotbus;
+            spec.loaded = c != w_.cb_speed;  // the connected device's own speed
+        } else if (qobject_cast<QAbstractButton*>(w)) {
+            spec.kind = FieldSpec::Check;
+        } else {
+            spec.kind = FieldSpec::Text;
+            // The coefficients belong to the device they were calibrated on.
+            spec.loaded = w == w_.tipo_text || w == w_.oust_text;
+        }
+        specs << spec;
+    }
+    return specs;
+}
+
+QJsonObject ConfigFields::shown() const {
+    QJsonObject fields;
+    for (QWidget* w : recordFields()) {
+        QJsonValue v;
+        if (auto* s = qobject_cast<SpinEdit*>(w)) v = s->readValue();
+        else if (auto* c = qobject_cast<QComboBox*>(w)) v = c->currentIndex() < 0 ? QJsonValue() : QJsonValue(c->currentText());
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) v = b->isChecked();
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) v = e->text();
+        fields.insert(w->objectName(), v);
+    }
+    return fields;
+}
+
+void ConfigFields::load(const Settings& s) {
+    for (QWidget* w : recordFields()) {
+        const QJsonValue v = s.fields.value(w->objectName());
+        if (v.isUndefined()) continue;  // not loaded
+        if (auto* sp = qobject_cast<SpinEdit*>(w)) {
+            sp->setValue(v.toInt());
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (c == w_.cb_uprotbus) {
+                showProtocol(v.isNull() ? s.record[65] : c->findText(v.toString()));
+            } else {
+                c->setCurrentIndex(c->findText(v.toString()));
+            }
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setChecked(v.toBool());
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(v.toString());
+        }
+    }
+}
+
+void ConfigFields::showCoefficients(const std::array<std::uint16_t, 7>& values) {
+    const std::array<QLineEdit*, 7> fields = coefficientFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->setText(QString::number(values[i]));
+}
+
+}  // namespace config

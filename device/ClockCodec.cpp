@@ -1,0 +1,41 @@
+#include "ClockCodec.h"
+
+#include <QStringDecoder>
+
+#include "device/DeviceStatus.h"
+
+namespace diag {
+
+std::uint8_t toBcd(int value) {
+    return static_cast<std::uint8_t>(((value / 10) % 16) << 4 | (value % 10));
+}
+
+std::array<std::uint8_t, 9> clockSetBytes(int calibration, bool stopped, const QDateTime& now) {
+    const QDate d = now.date();
+    const QTime t = now.time();
+    std::array<std::uint8_t, 9> b{};
+    b[0] = calibrationToByte(calibration);
+    b[1] = static_cast<std::uint8_t>(toBcd(t.second()) | (stopped ? 0x80 : 0x00));
+    b[2] = toBcd(t.minute());
+    b[3] = toBcd(t.hour());
+    b[4] = toBcd(d.dayOfWeek() % 7 + 1);  // Qt counts Monday = 1 .. Sunday = 7
+    b[5] = toBcd(d.day());
+    b[6] = toBcd(d.month());
+    b[7] = toBcd(d.year() % 1000);
+    b[8] = 0;
+    return b;
+}
+
+QString decodeVersionText(const std::uint8_t* data, int size) {
+    int n = 0;
+    while (n < size && data[n] != 0) ++n;
+    QStringDecoder cp1251("windows-1251");
+    QString s = cp1251.isValid() ? cp1251(QByteArrayView(reinterpret_cast<const char*>(data), n))
+                                 : QString::fromLatin1(reinterpret_cast<const char*>(data), n);
+    for (QChar& c : s) {
+        if (c.category() == QChar::Other_Control) c = QChar::ReplacementCharacter;
+    }
+    return s;
+}
+
+}  // namespace diag

@@ -1,0 +1,36 @@
+#include "ProtocolReader.h"
+
+#include "device/Clock.h"
+#include "device/Protocol.h"
+#include "device/ReportChain.h"
+#include "link/Exchange.h"
+
+namespace device {
+
+ProtocolReader::ProtocolReader(devlink::Exchange& exchange, Clock& clock, ReportChain& chain, QObject* parent)
+    : QObject(parent), exchange_(exchange), clock_(clock), chain_(chain) {}
+
+void ProtocolReader::request(int page) {
+    asked_ = page;
+    exchange_.send(request::protocolPage(page));
+}
+
+void ProtocolReader::start() { request(0); }
+
+void ProtocolReader::onPage(const devlink::Answer& answer) {
+    const records::ProtocolPage page = records::ProtocolPage::decode(answer.bytes());
+    // A page beyond the table (5 or more) is no page of this device: the reading stays
+    // where it was.
+    if (!tables_.putPage(page)) return;
+    emit progress(page.page * 5 + 5);
+    if (page.page == 0) {
+        // The next page is counted from the number asked for, not from the echo.
+        request(asked_ + 1);
+        return;
+    }
+    count_ = tables_.finish(clock_.now().date().year());
+    emit finished(count_);
+    if (!chain_.takeProtocol()) emit readDone();
+}
+
+}  // namespace device
