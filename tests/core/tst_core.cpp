@@ -1,4 +1,339 @@
+// The device core without a window: under QCoreApplication, on the in-memory line, with a
+// clock the test drives. What is asserted is what the device receives and what the core
+// publishes.
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+
+#include <functional>
+
+#include "device/Device.h"
+#include "support/ConfigFrames.h"
+#include "support/FakeChannel.h"
+#include "support/Frames.h"
+#include "support/ManualClock.h"
+
+namespace {
+
+// The core on a fake line, and a log of every value and outcome it publishes.
+struct Core {
+    FakeChannel line;
+    ManualClock clock;
+    device::Device core{line, clock};
+    QStringList published;
+
+    Core() {
+        core.setDeviceNumber(600);
+        core.lineSpeed().select(device::kSpeed14400);
+        auto log = [this](const char* what) { return [this, what] { published << QLatin1String(what); }; };
+        QObject::connect(&core.poll(), &device::Poll::status, log("status"));
+        QObject::connect(&core.poll(), &device::Poll::notResponding, log("not responding"));
+        QObject::connect(&core.configuration(), &device::Configuration::received, log("configuration"));
+        QObject::connect(&core.configuration(), &device::Configuration::readDone, log("configuration read"));
+        QObject::connect(&core.configuration(), &device::Configuration::written, log("written"));
+        QObject::connect(&core.configuration(), &device::Configuration::coefficientsWritten, log("coefficients written"));
+        QObject::connect(&core.calibration(), &device::Calibration::sampleTaken, log("sample"));
+        QObject::connect(&core.protocol(), &device::ProtocolReader::progress, log("page"));
+        QObject::connect(&core.protocol(), &device::ProtocolReader::finished, log("protocol"));
+        QObject::connect(&core.record(), &device::RecordService::received, log("record"));
+        QObject::connect(&core.clockService(), &device::ClockService::clockSet, log("clock set"));
+        QObject::connect(&core.clockService(), &device::ClockService::versionRead, log("version"));
+        QObject::connect(&core.search(), &device::Search::finished,
+                         [this](bool found) { published << (found ? QStringLiteral("found") : QStringLiteral("not found")); });
+    }
+    void answer(std::uint8_t code, const QByteArray& data) { line.feed(frameBytes(600, code, data)); }
+    QList<QByteArray> sent() { return line.takeWritten(); }
+    QStringList takePublished() { return std::exchange(published, {}); }
+};
+
+QByteArray request(std::uint8_t code, const QByteArray& data = {}) { return frameBytes(600, code, data); }
+const QByteArray kStatusRequest = request(1, QByteArray(1, '\0'));
+const QByteArray kSampleRequest = request(1, QByteArray(1, '\4'));
+const QByteArray kProbe = request(0);
+
+// A status answer's 34 data bytes: sub-code 0, supply 220 V, clock 12:34:56 on 05.06.26.
+QByteArray statusData() {
+    QByteArray d(34, '\0');
+    d[3] = char(220);
+    d[17] = char(bcd(56));
+    d[18] = char(bcd(34));
+    d[19] = char(bcd(12));
+    d[20] = char(bcd(5));
+    d[21] = char(bcd(6));
+    d[22] = char(bcd(26));
+    return d;
+}
+
+// A calibration sample: sub-code 4, then seven channels at `value`.
+QByteArray sampleData(int value) {
+    QByteArray d(1, '\4');
+    for (int i = 0; i < 7; ++i) d += char(value >> 8), d += char(value & 0xFF);
+    return d;
+}
+
+// A protocol page answer: the page number, then 20 empty slots.
+QByteArray pageData(int page) { return QByteArray(1, char(page)) + QByteArray(220, '\0'); }
+
+QByteArray configurationData() {
+    const QByteArray frame = configAnswer(reportConfiguration());
+    return frame.mid(6, config::kRecordSize);
+}
+
+// What starts the exchange an answer belongs to.
+enum Start { PollRuns, ConfigurationRead, ConfigurationWrite, Calibrating, ProtocolRead, RecordRead, RecordReset, VersionRead };
+
+void start(Core& c, Start s) {
+    device::Device& d = c.core;
+    switch (s) {
+    case PollRuns: d.poll().start(); break;
+    case ConfigurationRead: d.configuration().read(); break;
+    case ConfigurationWrite: d.configuration().write(reportConfiguration()); break;
+    case Calibrating: d.calibration().start(); break;
+    case ProtocolRead: d.protocol().start(); break;
+    case RecordRead: d.record().read(); break;
+    case RecordReset: d.record().reset(); break;
+    case VersionRead: d.clockService().readVersion(); break;
+    }
+}
+
+}  // namespace
+
+class TestCore : public QObject {
+    Q_OBJECT
+private slots:
+    void shortAnswersAreDecodedByNobody_data();
+    void shortAnswersAreDecodedByNobody();
+    void shortStatusCountsAsAMissedAnswer();
+    void configurationWriteWithReadBack();
+    void calibrationOfTenSamples();
+    void protocolReadInTwoPages();
+    void searchThroughEverySpeed();
+    void searchFindsTheDevice();
+    void startingAnOperationEndsTheOneInProgress();
+    void writeErrorInATickIsReportedAndEndsTheStep();
+};
+
+void TestCore::shortAnswersAreDecodedByNobody_data() {
+    QTest::addColumn<int>("startWith");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("full");
+    QTest::addColumn<int>("shortLength");  // data bytes of the short answer
+    QTest::addColumn<QStringList>("publishedAtFull");
+    QTest::addColumn<QList<QByteArray>>("sentAtFull");
+
+    QByteArray version("TIRMA-2 v11.3   ");
+    QTest::newRow("status, one byte short") << int(PollRuns) << 1 << statusData() << 33 << QStringList{"status"}
+                                            << QList<QByteArray>{kStatusRequest};
+    QTest::newRow("status with only its sub-code") << int(PollRuns) << 1 << statusData() << 1
+                                                   << QStringList{"status"} << QList<QByteArray>{kStatusRequest};
+    QTest::newRow("calibration sample, one byte short") << int(Calibrating) << 1 << sampleData(500) << 14
+                                                        << QStringList{"sample"} << QList<QByteArray>{kSampleRequest};
+    QTest::newRow("configuration, one byte short") << int(ConfigurationRead) << 2 << configurationData() << 68
+                                                   << QStringList{"configuration", "configuration read"}
+                                                   << QList<QByteArray>{};
+    QTest::newRow("configuration of 12 bytes") << int(ConfigurationRead) << 2 << configurationData() << 12
+                                               << QStringList{"configuration", "configuration read"} << QList<QByteArray>{};
+    QTest::newRow("write acknowledgement without its kind") << int(ConfigurationWrite) << 3 << QByteArray(1, '\0') << 0
+                                                            << QStringList{"written"} << QList<QByteArray>{request(2)};
+    QTest::newRow("protocol page, one byte short") << int(ProtocolRead) << 6 << pageData(0) << 220
+                                                   << QStringList{"page"} << QList<QByteArray>{request(6, QByteArray(1, '\1'))};
+    QTest::newRow("protocol page of 100 bytes") << int(ProtocolRead) << 6 << pageData(0) << 100 << QStringList{"page"}
+                                                << QList<QByteArray>{request(6, QByteArray(1, '\1'))};
+    QTest::newRow("record, one byte short") << int(RecordRead) << 7 << QByteArray(13, '\1') << 12
+                                            << QStringList{"record"} << QList<QByteArray>{};
+    QTest::newRow("record reset, one byte short") << int(RecordReset) << 8 << QByteArray(13, '\1') << 12
+                                                  << QStringList{"record"} << QList<QByteArray>{};
+    QTest::newRow("version, one byte short") << int(VersionRead) << 15 << version << 15 << QStringList{"version"}
+                                             << QList<QByteArray>{};
+    QTest::newRow("version of 3 characters") << int(VersionRead) << 15 << version << 3 << QStringList{"version"}
+                                             << QList<QByteArray>{};
+}
+
+void TestCore::shortAnswersAreDecodedByNobody() {
+    QFETCH(int, startWith);
+    QFETCH(int, code);
+    QFETCH(QByteArray, full);
+    QFETCH(int, shortLength);
+    QFETCH(QStringList, publishedAtFull);
+    QFETCH(QList<QByteArray>, sentAtFull);
+
+    for (const bool isShort : {true, false}) {
+        Core c;
+        start(c, Start(startWith));
+        c.sent();
+        int shortOnes = 0, accepted = 0;
+        QObject::connect(&c.core.exchange(), &devlink::Exchange::shortAnswer, [&] { ++shortOnes; });
+        QObject::connect(&c.core.exchange(), &devlink::Exchange::frameAccepted, [&] { ++accepted; });
+        c.answer(std::uint8_t(code), isShort ? full.left(shortLength) : full);
+        QCOMPARE(accepted, 1);  // counted as any frame, short or not
+        if (isShort) {
+            QCOMPARE(shortOnes, 1);
+            QCOMPARE(c.takePublished(), QStringList{});
+            QCOMPARE(c.sent(), QList<QByteArray>{});
+        } else {
+            QCOMPARE(shortOnes, 0);
+            QCOMPARE(c.takePublished(), publishedAtFull);
+            QCOMPARE(c.sent(), sentAtFull);
+        }
+    }
+}
+
+void TestCore::shortStatusCountsAsAMissedAnswer() {
+    Core c;
+    c.core.poll().start();
+    QCOMPARE(c.sent(), QList<QByteArray>{kStatusRequest});
+    // Every request is answered, but too short to show anything: the watchdog sends again
+    // after each second tick, and after ten misses the device is not responding.
+    QList<QByteArray> sent;
+    for (int tick = 0; tick < 20 && c.core.poll().running(); ++tick) {
+        c.answer(1, QByteArray(1, '\0'));
+        c.clock.advance(device::Poll::kDefaultIntervalMs);
+        sent += c.sent();
+    }
+    QCOMPARE(sent, QList<QByteArray>(9, kStatusRequest));
+    QCOMPARE(c.takePublished(), QStringList{"not responding"});
+    QVERIFY(!c.core.poll().running());
+    QVERIFY(!c.core.poll().watchdog().isActive());
+}
+
+void TestCore::configurationWriteWithReadBack() {
+    Core c;
+    config::ConfigRecord record = reportConfiguration();
+    record.normalVoltage = 231;
+    c.core.configuration().write(record);
+    const QList<QByteArray> written = c.sent();
+    QCOMPARE(written.size(), 1);
+    QByteArray expected(reinterpret_cast<const char*>(record.encode().data()), config::kRecordSize);
+    expected[0] = 0;
+    QCOMPARE(written[0].toHex(), request(3, expected).toHex());
+
+    c.answer(3, QByteArray(1, '\0'));
+    QCOMPARE(c.takePublished(), QStringList{"written"});
+    QCOMPARE(c.sent(), QList<QByteArray>{request(2)});  // the read-back
+    config::ConfigRecord kept;
+    QObject::connect(&c.core.configuration(), &device::Configuration::received,
+                     [&](const config::ConfigRecord& r) { kept = r; });
+    c.answer(2, configAnswer(record).mid(6, config::kRecordSize));
+    QCOMPARE(c.takePublished(), (QStringList{"configuration", "configuration read"}));
+    QCOMPARE(kept.normalVoltage, 231);
+    QVERIFY(c.core.configuration().loaded());
+    c.core.setDeviceNumber(601);  // another device: what was read is not its configuration
+    QVERIFY(!c.core.configuration().loaded());
+}
+
+void TestCore::calibrationOfTenSamples() {
+    Core c;
+    device::Calibration::Sums sums{};
+    QObject::connect(&c.core.calibration(), &device::Calibration::samplesTaken,
+                     [&](const device::Calibration::Sums& s) { sums = s; });
+    c.core.calibration().start();
+    for (int n = 1; n <= device::Calibration::kSamples; ++n) {
+        QCOMPARE(c.sent(), QList<QByteArray>{kSampleRequest});
+        c.answer(1, sampleData(2200 + n));
+    }
+    QVERIFY(c.sent().isEmpty());  // the tenth sample ends the sampling
+    QCOMPARE(sums[0], 10 * 2200 + 55);
+    QVERIFY(!c.core.calibration().running());
+    c.answer(1, sampleData(9999));  // a late sample is not an eleventh
+    QCOMPARE(c.takePublished(), QStringList(10, QStringLiteral("sample")));
+
+    const device::Calibration::Result r = device::Calibration::coefficients(sums, 220);
+    QCOMPARE(r.badChannel, -1);
+    QCOMPARE(r.coefficients[0], std::uint16_t((10 * 2200 + 55) / 220));
+    device::Calibration::Sums tooBig{};
+    tooBig[3] = 65536;  // channel 3 at one volt: a coefficient that 16 bits cannot carry
+    QCOMPARE(device::Calibration::coefficients(tooBig, 1).badChannel, 3);
+    QCOMPARE(device::Calibration::coefficients(tooBig, 2).badChannel, -1);
+
+    c.core.configuration().writeCoefficients(r.coefficients);
+    QCOMPARE(c.sent()[0].mid(4, 4).toHex(), QByteArray("030f0100"));
+    c.answer(3, QByteArray(1, '\1'));
+    QCOMPARE(c.takePublished(), QStringList{"coefficients written"});
+    QCOMPARE(c.sent(), QList<QByteArray>{request(2)});
+}
+
+void TestCore::protocolReadInTwoPages() {
+    Core c;
+    c.core.protocol().start();
+    QCOMPARE(c.sent(), QList<QByteArray>{request(6, QByteArray(1, '\0'))});
+    QByteArray page0 = pageData(0);
+    // One event in slot 1: 05.03.11 14:07:09, count 3.
+    const char event[11] = {1, 0, 0, char(220), 3, char(bcd(9)), char(bcd(7)), char(bcd(14)), char(bcd(5)), char(bcd(3)),
+                            char(bcd(11))};
+    page0.replace(1, 11, QByteArray(event, 11));
+    c.answer(6, page0);
+    QCOMPARE(c.sent(), QList<QByteArray>{request(6, QByteArray(1, '\1'))});
+    c.answer(6, pageData(1));
+    QCOMPARE(c.takePublished(), (QStringList{"page", "page", "protocol"}));
+    QCOMPARE(c.core.protocol().count(), 1);
+    QCOMPARE(c.core.protocol().row(1)[1], QStringLiteral("05.03.11  14:07:09:3"));
+}
+
+void TestCore::searchThroughEverySpeed() {
+    Core c;
+    c.core.search().start();
+    QList<qint32> bauds;
+    QList<QByteArray> sent = c.sent();
+    int ticks = 0;
+    while (c.core.search().running() && ticks < 100) {
+        if (bauds.isEmpty() || bauds.last() != c.line.baud) bauds << c.line.baud;
+        QVERIFY(c.clock.step());
+        sent += c.sent();
+        ++ticks;
+    }
+    QCOMPARE(ticks, 33);
+    QCOMPARE(bauds, (QList<qint32>{300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200}));
+    QCOMPARE(sent, QList<QByteArray>(33, kProbe));
+    QCOMPARE(c.takePublished(), QStringList{"not found"});
+    // 3 probes at each speed, at that speed's interval: 3 * (500 + 400 + 200 + 100 + 7 * 50) ms.
+    QCOMPARE(c.clock.elapsedMs(), qint64(3 * (500 + 400 + 200 + 100 + 7 * 50)));
+    QVERIFY(!c.core.search().timer().isActive());
+}
+
+void TestCore::searchFindsTheDevice() {
+    Core c;
+    c.core.search().start();
+    for (int i = 0; i < 7; ++i) c.clock.step();  // two speeds tried, the third begun
+    QCOMPARE(c.line.baud, 1200);
+    c.answer(0, {});
+    QCOMPARE(c.takePublished(), QStringList{"found"});
+    QCOMPARE(c.core.lineSpeed().code(), 2);
+    QCOMPARE(c.core.poll().watchdogInterval(), 800);  // the poll waits as long as 1200 baud needs
+    QVERIFY(!c.core.search().timer().isActive());
+    c.answer(0, {});
+    QVERIFY(c.takePublished().isEmpty());  // an acknowledgement nobody waits for
+}
+
+void TestCore::startingAnOperationEndsTheOneInProgress() {
+    Core c;
+    c.core.search().start();
+    QVERIFY(c.core.search().running());
+    c.core.speedChange().start(device::kSpeed14400);
+    QVERIFY(!c.core.search().running());
+    QVERIFY(!c.core.search().timer().isActive());
+    QVERIFY(c.core.speedChange().timer().isActive());
+    c.sent();
+    // The speed change orders 14400, then probes twice at it; the acknowledgement is its own.
+    bool set = false;
+    QObject::connect(&c.core.speedChange(), &device::SpeedChange::finished, [&](bool ok) { set = ok; });
+    c.clock.advance(300);
+    QCOMPARE(c.sent(), QList<QByteArray>{kProbe});
+    c.answer(0, {});
+    QVERIFY(set);
+    QVERIFY(c.takePublished().isEmpty());  // not the search's
+}
+
+void TestCore::writeErrorInATickIsReportedAndEndsTheStep() {
+    Core c;
+    QStringList failures;
+    QObject::connect(&c.core.exchange(), &devlink::Exchange::failed, [&](const QString& m) { failures << m; });
+    c.core.poll().start();
+    c.line.failWrites = true;
+    c.clock.advance(2 * device::Poll::kDefaultIntervalMs);  // a miss: the request again, which fails
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures[0].contains(QStringLiteral("Write timed out")));
+    c.line.failWrites = false;
+    c.clock.advance(2 * device::Poll::kDefaultIntervalMs);  // the watchdog carries on
+    QCOMPARE(c.sent().size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestCore)
 #include "tst_core.moc"
