@@ -3,6 +3,8 @@
 // stopped by a page change, spin fields, and what assistive technology is told.
 #include <QtTest>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -62,6 +64,7 @@ private slots:
     void protocolPageRefusedWithoutConfiguration();
     void protocolPageShownWithConfiguration();
     void anyPageChangeStopsPoll();
+    void shortAnswersChangeNothingOnScreen();
     void spinFieldRules();
     void standardButtonsSpeakRussian();
 
@@ -191,6 +194,60 @@ void TestMainWindow::anyPageChangeStopsPoll() {
         QCOMPARE(diagnos->text(), QStringLiteral("Диагностика"));
         w.tick();  // the next tick of the watchdog stops it
         QVERIFY(!w.timer2().isActive());
+    }
+}
+
+void TestMainWindow::shortAnswersChangeNothingOnScreen() {
+    // Each case: what the user does, the answer that follows, how many of its data bytes a
+    // short one carries, and a value the page shows. A short answer leaves that value, shows
+    // no box and sends nothing; the same answer whole is shown as always.
+    struct Case {
+        const char* name;
+        const char* button;
+        std::uint8_t code;
+        QByteArray data;
+        int shortLength;
+        std::function<QString(FakeWindow&)> shown;
+    };
+    QByteArray status(34, '\0');
+    status[3] = char(220);
+    status[19] = char(bcd(12));
+    const auto label = [](const char* name) {
+        return [name](FakeWindow& w) {
+            w.flush();
+            return w.child<QLabel>(name)->text();
+        };
+    };
+    const QList<Case> cases = {
+        {"status, one byte short", "diagnos", 1, status, 33, label("st_up")},
+        {"status with only its sub-code", "diagnos", 1, status, 1, label("ttime")},
+        {"configuration of 12 bytes", "btn_read_konf", 2, QByteArray(69, '\x05'), 12,
+         [](FakeWindow& w) { return QString::number(w.child<SpinEdit>("sp_uaddr")->value()); }},
+        {"protocol page of 100 bytes", "Button1", 6, QByteArray(221, '\0'), 100,
+         [](FakeWindow& w) { return QString::number(w.child<QProgressBar>("pb_prot")->value()); }},
+        {"record, one byte short", "Button7", 7, QByteArray(13, '\x01'), 12, label("st_tdv")},
+        {"version of 3 characters", "Button3", 15, QByteArray("TIRMA-2 v11.3   "), 3, label("st_vmk")},
+    };
+    for (const Case& c : cases) {
+        for (const bool isShort : {true, false}) {
+            FakeWindow w;
+            w.configurationLoaded();
+            w.dialogs.boxes.clear();
+            w.child<QPushButton>(c.button)->click();
+            w.sent();
+            const QString before = c.shown(w);
+            const int framesBefore = w.shown("st_rxd").toInt();
+            w.answer(frameBytes(600, c.code, isShort ? c.data.left(c.shortLength) : c.data));
+            const QString after = c.shown(w);
+            if (isShort) {
+                QVERIFY2(after == before, c.name);
+                QVERIFY2(w.dialogs.boxes.isEmpty(), c.name);
+                QVERIFY2(w.sent().isEmpty(), c.name);
+                QCOMPARE(w.shown("st_rxd").toInt(), framesBefore + 1);  // counted as any frame
+            } else {
+                QVERIFY2(after != before, c.name);
+            }
+        }
     }
 }
 
