@@ -2,13 +2,30 @@
 #
 # tirma2_add_test(<name> SOURCES <files...> [LIBS <libs...>] [DEPENDS <targets...>]
 #                 [ENVIRONMENT <VAR=value...>] [QT])
+# tirma2_add_test(<name> COMMAND <program> <args...> [PASS <regular expression>]
+#                 [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
 #
-# Builds <name> from SOURCES and runs it under CTest. Every test sees tests/ and the source
+# The first builds <name> from SOURCES and runs it under CTest; the second runs a program of
+# the project as it is and passes when its output matches PASS. Every test sees tests/ and the source
 # root as include folders (tests/support/... and the program's own headers), knows where
 # tirma2-sim and the tests' data are (TIRMA2_SIM_PATH, TIRMA2_TESTS_DIR), and has three
 # minutes. QT: a QtTest program, linked to Qt Test and run on the offscreen platform.
 function(tirma2_add_test name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "QT" "PASS;TIMEOUT" "SOURCES;LIBS;DEPENDS;ENVIRONMENT;COMMAND" ${ARGN})
+  if(T_COMMAND)
+    add_test(NAME ${name} COMMAND ${T_COMMAND})
+    if(NOT T_TIMEOUT)
+      set(T_TIMEOUT 60)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    if(T_PASS)
+      set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${T_PASS}")
+    endif()
+    if(T_ENVIRONMENT)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+    endif()
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS})

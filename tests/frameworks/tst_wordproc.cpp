@@ -2,8 +2,8 @@
 // selection moves through tables and grows them, what a failure says, what saving keeps,
 // and the report template as the build packs it, read back by our own code and by an
 // independent reader (python-docx) where one is installed.
-#include "Document.h"
-#include "Package.h"
+#include "frameworks/wordproc/Document.h"
+#include "frameworks/wordproc/Package.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The scheme display over the program's own scheme file: finding, showing, recolouring
 // and relabelling elements, what gets drawn, where, and how often.
-#include "SchemeView.h"
+#include "frameworks/scheme/SchemeView.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>
