@@ -13,13 +13,7 @@ DeviceStatus DeviceStatus::decode(const std::uint8_t* d) {
     s.supply = be16(d + 2);
     s.oneByte = d[4];
     for (int i = 0; i < 6; ++i) s.channels[i] = be16(d + 5 + 2 * i);
-    const text::DeviceTime t = text::DeviceTime::decode(d + 17);
-    s.seconds = t.second;
-    s.minutes = t.minute;
-    s.hours = t.hour;
-    s.day = t.day;
-    s.month = t.month;
-    s.year = t.year;
+    s.time = text::DeviceTime::decode(d + 17);
     s.clockStopped = d[17] & 0x80;
     s.calibration = calibrationFromByte(d[23]);
     s.operatingTime = frame::be32(d + 25);
@@ -33,8 +27,9 @@ DeviceStatus DeviceStatus::decode(const std::uint8_t* d) {
 StatusTexts statusTexts(const DeviceStatus& s) {
     using text::twoDigits;
     StatusTexts t;
-    t.time = twoDigits(s.hours) + QLatin1Char(':') + twoDigits(s.minutes) + QLatin1Char(':') + twoDigits(s.seconds);
-    t.date = twoDigits(s.day) + QLatin1Char('.') + twoDigits(s.month) + QStringLiteral(".20") + twoDigits(s.year) +
+    const text::DeviceTime& c = s.time;
+    t.time = twoDigits(c.hour) + QLatin1Char(':') + twoDigits(c.minute) + QLatin1Char(':') + twoDigits(c.second);
+    t.date = twoDigits(c.day) + QLatin1Char('.') + twoDigits(c.month) + QStringLiteral(".20") + twoDigits(c.year) +
              QStringLiteral("г.");
     t.supply = QString::number(s.supply);
     t.operatingTime = text::FormatOperatingTime(s.operatingTime);

@@ -2,6 +2,8 @@
 // The device status answer (response code 1, data byte 0 = 0) and the texts it yields.
 #include <QString>
 
+#include "device/TextRules.h"
+
 #include <array>
 #include <cstdint>
 
@@ -23,7 +25,7 @@ struct DeviceStatus {
     std::uint16_t supply = 0;
     std::uint8_t oneByte = 0;
     std::array<std::uint16_t, 6> channels{};
-    int seconds = 0, minutes = 0, hours = 0, day = 0, month = 0, year = 0;
+    text::DeviceTime time;  // data bytes 17..22
     bool clockStopped = false;
     int calibration = 0;  // -31..31
     std::uint32_t operatingTime = 0;

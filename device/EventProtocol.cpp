@@ -36,13 +36,7 @@ EventRecord EventRecord::decode(const std::uint8_t* b) {
     r.flags1 = b[1];
     r.volts = frame::be16(b + 2);
     r.count = b[4] & 0x0F;
-    const text::DeviceTime t = text::DeviceTime::decode(b + 5);
-    r.seconds = t.second;
-    r.minutes = t.minute;
-    r.hours = t.hour;
-    r.day = t.day;
-    r.month = t.month;
-    r.year = t.year;
+    r.time = text::DeviceTime::decode(b + 5);
     return r;
 }
 
@@ -50,8 +44,9 @@ QString EventRecord::dateTimeText() const {
     using text::twoDigits;
     const QChar dot = QLatin1Char('.');
     const QChar colon = QLatin1Char(':');
-    return twoDigits(day) + dot + twoDigits(month) + dot + twoDigits(year) + QStringLiteral("  ") + twoDigits(hours) +
-           colon + twoDigits(minutes) + colon + twoDigits(seconds) + colon + QString::number(count);
+    const text::DeviceTime& t = time;
+    return twoDigits(t.day) + dot + twoDigits(t.month) + dot + twoDigits(t.year) + QStringLiteral("  ") +
+           twoDigits(t.hour) + colon + twoDigits(t.minute) + colon + twoDigits(t.second) + colon + QString::number(count);
 }
 
 EventRow EventRecord::row() const {

@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "device/TextRules.h"
+
 #include <array>
 #include <cstdint>
 
@@ -39,7 +41,7 @@ struct EventRecord {
     std::uint8_t flags1 = 0;  // byte 1
     std::uint16_t volts = 0;
     int count = 0;  // 0..15
-    int seconds = 0, minutes = 0, hours = 0, day = 0, month = 0, year = 0;
+    text::DeviceTime time;  // bytes 5..10
 
     // From the 11 bytes of a record.
     static EventRecord decode(const std::uint8_t* bytes);

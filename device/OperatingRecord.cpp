@@ -10,21 +10,16 @@ OperatingRecord OperatingRecord::decode(const std::uint8_t* d) {
     r.seconds = frame::be32(d);
     r.starts = frame::be16(d + 4);
     r.selfStarts = d[6];
-    const text::DeviceTime t = text::DeviceTime::decode(d + 7);
-    r.second = t.second;
-    r.minute = t.minute;
-    r.hour = t.hour;
-    r.day = t.day;
-    r.month = t.month;
-    r.year = t.year;
+    r.start = text::DeviceTime::decode(d + 7);
     return r;
 }
 
 QString OperatingRecord::startText() const {
     using text::twoDigits;
     const QChar colon = QLatin1Char(':');
-    return twoDigits(day) + QLatin1Char('.') + twoDigits(month) + QStringLiteral(".20") + twoDigits(year) +
-           QStringLiteral("г/") + twoDigits(hour) + colon + twoDigits(minute) + colon + twoDigits(second);
+    const text::DeviceTime& t = start;
+    return twoDigits(t.day) + QLatin1Char('.') + twoDigits(t.month) + QStringLiteral(".20") + twoDigits(t.year) +
+           QStringLiteral("г/") + twoDigits(t.hour) + colon + twoDigits(t.minute) + colon + twoDigits(t.second);
 }
 
 QString OperatingRecord::runningTimeText() const { return text::FormatOperatingTime(seconds); }

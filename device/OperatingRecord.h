@@ -9,6 +9,8 @@
 //          (packed decimal, tens masks 0x70, 0x70, 0x30, 0x30, 0x10, 0xF0)
 #include <QString>
 
+#include "device/TextRules.h"
+
 #include <cstdint>
 
 namespace records {
@@ -17,7 +19,7 @@ struct OperatingRecord {
     std::uint32_t seconds = 0;
     std::uint16_t starts = 0;
     std::uint8_t selfStarts = 0;
-    int second = 0, minute = 0, hour = 0, day = 0, month = 0, year = 0;
+    text::DeviceTime start;  // bytes 7..12
 
     // From data bytes 0..12 of the answer.
     static OperatingRecord decode(const std::uint8_t* data);
