@@ -39,15 +39,18 @@ void Exchange::send(const Request& request) {
     // A new request discards any answer still arriving.
     assembler_.reset();
     qCDebug(lcFrames).noquote() << stamp() << "TX" << hex(bytes);
+    if (tapped_) flushUnframed();
     channel_.write(bytes);
     ++sent_;
     emit frameSent(bytes);
+    if (tapped_) emit lineEvent({LineEvent::Sent, bytes, false});
 }
 
 void Exchange::readAvailable() { receive(channel_.readAll()); }
 
 void Exchange::receive(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
+    if (tapped_) pending_ += bytes;
     if (assembler_.feed(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())))
         dispatch(assembler_.frame());
 }
@@ -71,6 +74,14 @@ void Exchange::dispatch(const QByteArray& f) {
         for (const auto& [key, e] : subHandlers_)
             if (key >> 8 == answer.code) needed = 1;
     }
+    if (tapped_) {
+        // The frame is the last whole copy of it in what arrived; what came before it made
+        // no frame, what came after it waits for the next request.
+        const qsizetype at = pending_.lastIndexOf(f);
+        if (at > 0) emit lineEvent({LineEvent::Unframed, pending_.left(at), false});
+        pending_ = at >= 0 ? pending_.mid(at + f.size()) : QByteArray();
+        emit lineEvent({LineEvent::Received, f, answer.size() < needed});
+    }
     if (answer.size() < needed) {
         qCDebug(lcFrames).noquote() << stamp() << "RX short, needs" << needed << "data bytes:" << hex(f);
         emit shortAnswer(f, needed);
@@ -80,6 +91,18 @@ void Exchange::dispatch(const QByteArray& f) {
     emit answered(answer);
     if (entry) entry->handler(answer);
     else ++ignored_;
+}
+
+void Exchange::setTapped(bool tapped) {
+    if (tapped_ && !tapped) flushUnframed();
+    tapped_ = tapped;
+    pending_.clear();
+}
+
+void Exchange::flushUnframed() {
+    if (pending_.isEmpty()) return;
+    const QByteArray bytes = std::exchange(pending_, {});
+    emit lineEvent({LineEvent::Unframed, bytes, false});
 }
 
 void Exchange::guard(const std::function<void()>& f) {

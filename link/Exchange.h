@@ -34,6 +34,16 @@ struct Request {
     QByteArray data;  // data bytes 0..N-1
 };
 
+// What crossed the line, for a monitor or a capture: a request sent, an answer frame taken
+// (short: too short for its decoder), or bytes that made no frame (noise, a frame with a
+// broken checksum, the rest of an answer cut off by the next request).
+struct LineEvent {
+    enum Kind { Sent, Received, Unframed };
+    Kind kind = Sent;
+    QByteArray bytes;
+    bool isShort = false;
+};
+
 struct Answer {
     std::uint16_t device = 0;
     std::uint8_t code = 0;
@@ -81,6 +91,10 @@ public:
     // Ends the operation in progress, if any (its timers stop; it reports nothing more).
     void endCurrent();
 
+    // Whether lineEvent() is emitted. Off, the exchange keeps no copy of what it receives.
+    void setTapped(bool tapped);
+    bool tapped() const { return tapped_; }
+
     // Runs `f` as an entry point of the device core (a timer tick, a receive notification):
     // an error it does not handle ends it and is reported by failed().
     void guard(const std::function<void()>& f);
@@ -96,12 +110,16 @@ signals:
     void answered(const devlink::Answer& answer);
     // An entry point of the core ended with an error; the text says what went wrong.
     void failed(const QString& message);
+    // Everything that crossed the line, in order, while tapped.
+    void lineEvent(const devlink::LineEvent& event);
 
 private:
     friend class Operation;
     void setCurrent(Operation* op);
     void clearCurrent(Operation* op);
     void dispatch(const QByteArray& frame);
+    // Bytes received since the last frame or request that made no frame.
+    void flushUnframed();
 
     struct Entry {
         int length = 0;
@@ -115,6 +133,8 @@ private:
     Operation* current_ = nullptr;
     std::uint64_t sent_ = 0;
     std::uint64_t ignored_ = 0;
+    bool tapped_ = false;
+    QByteArray pending_;  // received while tapped, not yet told
 };
 
 }  // namespace devlink

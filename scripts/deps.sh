@@ -19,7 +19,7 @@ packages=(
 for option in "$@"; do
   case "$option" in
     --run) packages+=(xvfb xauth) ;;              # xvfb-run
-    --tests) packages+=(python3 python3-docx poppler-utils) ;;  # tests/docx_dump.py, pdftotext
+    --tests) packages+=(python3 python3-docx poppler-utils tshark) ;;  # docx_dump.py, pdftotext, captures
     --package) packages+=(dpkg-dev file desktop-file-utils) ;;  # dpkg-shlibdeps, desktop-file-validate
     --screenshots) packages+=(xvfb xdotool imagemagick) ;;     # Xvfb, xdotool, import
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;  # -fsanitize=fuzzer
