@@ -61,15 +61,15 @@ bool LineCapture::start(const QString& path, QString* why) {
         return false;
     }
     tap_ = connect(&exchange_, &devlink::Exchange::lineEvent, this, &LineCapture::record);
-    exchange_.setTapped(true);
+    exchange_.addTap();
     flushTimer_->start();
     return true;
 }
 
 void LineCapture::stop() {
     if (!file_.isOpen()) return;
+    exchange_.removeTap();  // the bytes still waiting are told now
     disconnect(tap_);
-    exchange_.setTapped(false);
     flushTimer_->stop();
     flush();
     file_.close();
@@ -117,7 +117,7 @@ bool LineCapture::flush() {
                                 .arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString());
     buffer_.clear();
     disconnect(tap_);
-    exchange_.setTapped(false);
+    exchange_.removeTap();
     flushTimer_->stop();
     file_.close();
     emit failed(message);

@@ -93,10 +93,16 @@ void Exchange::dispatch(const QByteArray& f) {
     else ++ignored_;
 }
 
-void Exchange::setTapped(bool tapped) {
-    if (tapped_ && !tapped) flushUnframed();
-    tapped_ = tapped;
-    pending_.clear();
+void Exchange::addTap() {
+    if (taps_++ == 0) pending_.clear();
+    tapped_ = true;
+}
+
+void Exchange::removeTap() {
+    if (taps_ == 0) return;
+    if (--taps_ > 0) return;
+    flushUnframed();
+    tapped_ = false;
 }
 
 void Exchange::flushUnframed() {

@@ -91,8 +91,10 @@ public:
     // Ends the operation in progress, if any (its timers stop; it reports nothing more).
     void endCurrent();
 
-    // Whether lineEvent() is emitted. Off, the exchange keeps no copy of what it receives.
-    void setTapped(bool tapped);
+    // lineEvent() is emitted while at least one listener (a monitor, a capture) has asked for
+    // it. Without one the exchange keeps no copy of what it receives.
+    void addTap();
+    void removeTap();
     bool tapped() const { return tapped_; }
 
     // Runs `f` as an entry point of the device core (a timer tick, a receive notification):
@@ -134,6 +136,7 @@ private:
     std::uint64_t sent_ = 0;
     std::uint64_t ignored_ = 0;
     bool tapped_ = false;
+    int taps_ = 0;
     QByteArray pending_;  // received while tapped, not yet told
 };
 

@@ -53,6 +53,8 @@ public:
     virtual bool canOpen(const QString& path) const = 0;
 
 signals:
+    // The port opened.
+    void opened();
     // Bytes arrived; `count` is the number waiting.
     void rxChar(int count);
     // The port went away under the program (adapter unplugged, other side hung up). The

@@ -71,6 +71,7 @@ void SerialChannel::open() {
     // Stale input from before the open is of no use to anybody.
     port_.clear();
     lineCheck_.start();
+    emit opened();
 }
 
 void SerialChannel::close() {

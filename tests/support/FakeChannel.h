@@ -45,6 +45,7 @@ public:
         if (path.isEmpty() || !canOpen(path)) throw devlink::SerialError("No such device.");
         lineOpen = true;
         ++opens;
+        emit opened();
     }
     void close() override { lineOpen = false; }
     bool isOpen() const override { return lineOpen; }
