@@ -10,17 +10,20 @@
 #include "Version.h"
 #include "app/Russian.h"
 #include "app/TForm1.h"
+#include "device/LineCapture.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "link/SerialChannel.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: tirma2 [--version] [--help] [Qt options]\n"
+    "Usage: tirma2 [--capture FILE] [--version] [--help] [Qt options]\n"
     "The service tool of the ТИРМА-2 motor-protection unit: opens the first serial port it\n"
     "can open and shows the main window. Port n (COMn) is the link comN in\n"
     "$XDG_RUNTIME_DIR/tirma2/ when there is one, otherwise /dev/ttyS(n-1), then\n"
-    "/dev/ttyUSB(n-33), /dev/ttyACM(n-65). See tirma2(1).\n";
+    "/dev/ttyUSB(n-33), /dev/ttyACM(n-65). See tirma2(1).\n"
+    "  --capture FILE  write every byte on the line, both ways, into FILE (pcap, for\n"
+    "                  Wireshark and tirma2-sim --replay) until the program ends\n";
 
 QIcon programIcon() {
     QIcon icon = QIcon::fromTheme(QStringLiteral("tirma2"));
@@ -37,7 +40,17 @@ QIcon programIcon() {
 
 int main(int argc, char* argv[]) {
     // Answered before the display is opened, so that they work without one.
+    QString capturePath;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--capture") == 0 || std::strncmp(argv[i], "--capture=", 10) == 0) {
+            const char* value = argv[i][9] == '=' ? argv[i] + 10 : (i + 1 < argc ? argv[++i] : "");
+            if (!*value) {
+                std::fputs("tirma2: --capture needs a file name\n", stderr);
+                return 2;
+            }
+            capturePath = QString::fromLocal8Bit(value);
+            continue;
+        }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("tirma2 %s\n", TIRMA2_VERSION);
             return 0;
@@ -69,6 +82,17 @@ int main(int argc, char* argv[]) {
     // The main window, with its two progress windows TForm2 and TForm3 (the speed tools').
     TForm1 form1(cp1, dialogs);
     dialogs.setParent(&form1);
+
+    device::LineCapture capture(form1.core().exchange(), cp1, form1.core().clock());
+    if (!capturePath.isEmpty()) {
+        QString why;
+        if (!capture.start(capturePath, &why)) {
+            std::fprintf(stderr, "tirma2: cannot write the capture %s: %s\n", qPrintable(capturePath), qPrintable(why));
+            return 2;
+        }
+        QObject::connect(&capture, &device::LineCapture::failed, &form1,
+                         [&dialogs](const QString& message) { dialogs.error(message); });
+    }
     form1.show();
     return app.exec();
 }
