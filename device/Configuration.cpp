@@ -1,5 +1,8 @@
 #include "Configuration.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "device/Protocol.h"
 #include "device/ReportChain.h"
 #include "link/Exchange.h"
@@ -12,11 +15,25 @@ Configuration::Configuration(devlink::Exchange& exchange, ReportChain& chain, QO
 void Configuration::read() { exchange_.send(request::configurationRead()); }
 
 void Configuration::write(const config::ConfigRecord& record) {
-    exchange_.send(request::configurationWrite(record.encode()));
+    const devlink::Request r = request::configurationWrite(record.encode());
+    exchange_.send(r);
+    Sent sent{code::kConfigurationWrite, {}};
+    std::copy_n(r.data.constData(), sent.bytes.size(), reinterpret_cast<char*>(sent.bytes.data()));
+    sent_ = sent;
 }
 
 void Configuration::writeCoefficients(const std::array<std::uint16_t, 7>& coefficients) {
     exchange_.send(request::coefficientWrite(coefficients));
+    Sent sent{code::kCoefficientWrite, {}};
+    for (std::size_t i = 0; i < coefficients.size(); ++i) {
+        sent.bytes[18 + 2 * i] = std::uint8_t(coefficients[i] >> 8);
+        sent.bytes[19 + 2 * i] = std::uint8_t(coefficients[i] & 0xFF);
+    }
+    sent_ = sent;
+}
+
+std::pair<int, int> Configuration::writtenRange(std::uint8_t kind) {
+    return kind == code::kCoefficientWrite ? std::pair{18, 31} : std::pair{1, config::kRecordSize - 1};
 }
 
 void Configuration::onConfiguration(const devlink::Answer& answer) {
@@ -26,9 +43,16 @@ void Configuration::onConfiguration(const devlink::Answer& answer) {
     loaded_ = true;
     emit received(config::ConfigRecord::decode(bytes.data()), bytes);
     if (!chain_.takeConfiguration()) emit readDone();
+    if (!readBack_) return;
+    const Sent sent = *std::exchange(readBack_, std::nullopt);
+    const auto [first, last] = writtenRange(sent.kind);
+    if (!std::equal(bytes.begin() + first, bytes.begin() + last + 1, sent.bytes.begin() + first))
+        emit heldDifferently(sent.bytes, bytes);
 }
 
 void Configuration::onWriteAcknowledged(const devlink::Answer& answer) {
+    // The read-back that follows is compared with the write this acknowledges.
+    if (sent_ && sent_->kind == answer.byte(0)) readBack_ = std::exchange(sent_, std::nullopt);
     switch (answer.byte(0)) {
     case code::kConfigurationWrite:
         emit written();

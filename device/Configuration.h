@@ -1,12 +1,14 @@
 #pragma once
 // The device's configuration: reading it, writing it (the device acknowledges, then the
-// record is read back), writing new calibration coefficients, and the auto-calibration's
+// record is read back and compared with what was sent), writing new calibration
+// coefficients (compared the same way, the coefficients only), and the auto-calibration's
 // samples. Every configuration answer is published, whoever asked for it.
 #include <QObject>
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "device/ConfigRecord.h"
 
@@ -47,11 +49,24 @@ signals:
     // The device took a configuration write / new coefficients; the read-back follows.
     void written();
     void coefficientsWritten();
+    // The read-back after a write differs from what was sent (in the bytes that write
+    // carried: 1..68, or the coefficients 18..31). Published after received() and readDone().
+    void heldDifferently(const config::RecordBytes& sent, const config::RecordBytes& held);
+
+public:
+    // The bytes of the record a write of `kind` carries (1..68, or 18..31).
+    static std::pair<int, int> writtenRange(std::uint8_t kind);
 
 private:
+    struct Sent {
+        std::uint8_t kind = 0;
+        config::RecordBytes bytes{};
+    };
     devlink::Exchange& exchange_;
     ReportChain& chain_;
     bool loaded_ = false;
+    std::optional<Sent> sent_;       // the last write sent, until it is acknowledged
+    std::optional<Sent> readBack_;   // an acknowledged write, until its read-back is in
     std::optional<config::RecordBytes> last_;
 };
 

@@ -103,6 +103,8 @@ private slots:
     void shortAnswersAreDecodedByNobody();
     void shortStatusCountsAsAMissedAnswer();
     void configurationWriteWithReadBack();
+    void readBackComparedWithTheWrite_data();
+    void readBackComparedWithTheWrite();
     void calibrationOfTenSamples();
     void protocolReadInTwoPages();
     void searchThroughEverySpeed();
@@ -217,6 +219,53 @@ void TestCore::configurationWriteWithReadBack() {
     QVERIFY(c.core.configuration().loaded());
     c.core.setDeviceNumber(601);  // another device: what was read is not its configuration
     QVERIFY(!c.core.configuration().loaded());
+}
+
+void TestCore::readBackComparedWithTheWrite_data() {
+    QTest::addColumn<bool>("coefficients");  // a coefficient write rather than a whole record
+    QTest::addColumn<int>("changedByte");    // the byte the device holds differently, -1: none
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("record kept") << false << -1 << false;
+    QTest::newRow("record: byte 0 is the speed, not written") << false << 0 << false;
+    QTest::newRow("record: normal voltage held differently") << false << 14 << true;
+    QTest::newRow("record: last byte") << false << 68 << true;
+    QTest::newRow("coefficients kept") << true << -1 << false;
+    QTest::newRow("coefficients: another field differs") << true << 14 << false;
+    QTest::newRow("coefficients: one held differently") << true << 20 << true;
+}
+
+void TestCore::readBackComparedWithTheWrite() {
+    QFETCH(bool, coefficients);
+    QFETCH(int, changedByte);
+    QFETCH(bool, reported);
+    Core c;
+    const config::ConfigRecord record = reportConfiguration();
+    config::RecordBytes held = record.encode();
+    held[0] = 6;
+    if (coefficients) c.core.configuration().writeCoefficients(record.coefficients);
+    else c.core.configuration().write(record);
+    c.answer(3, QByteArray(1, char(coefficients ? 1 : 0)));
+    QCOMPARE(c.sent().last(), request(2));  // the read-back
+    if (changedByte >= 0) held[std::size_t(changedByte)] ^= 0x01;
+    QList<std::pair<config::RecordBytes, config::RecordBytes>> differences;
+    QObject::connect(&c.core.configuration(), &device::Configuration::heldDifferently,
+                     [&](const config::RecordBytes& sent, const config::RecordBytes& device) {
+                         differences.append({sent, device});
+                         c.published << QStringLiteral("held differently");
+                     });
+    c.takePublished();
+    c.answer(2, QByteArray(reinterpret_cast<const char*>(held.data()), config::kRecordSize));
+    QStringList expected{"configuration", "configuration read"};
+    if (reported) expected << "held differently";
+    QCOMPARE(c.takePublished(), expected);
+    if (reported) {
+        QCOMPARE(differences[0].second, held);
+        QCOMPARE(differences[0].first[std::size_t(changedByte)], std::uint8_t(held[std::size_t(changedByte)] ^ 0x01));
+    }
+    // The next reading is no read-back: nothing is compared.
+    c.core.configuration().read();
+    c.answer(2, QByteArray(config::kRecordSize, '\x07'));
+    QVERIFY(!c.takePublished().contains(QStringLiteral("held differently")));
 }
 
 void TestCore::calibrationOfTenSamples() {
