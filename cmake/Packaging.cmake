@@ -1,4 +1,4 @@
-# What an installed program needs besides its two executables and its data: the desktop
+# What an installed program needs besides its executables and its data: the desktop
 # entry, the icon, the manual pages; and the Debian package CPack builds from all of it
 # (scripts/package.sh). Configure with -DCMAKE_INSTALL_PREFIX=/usr for the package, so that
 # the program's installed data folder is /usr/share/tirma2.
@@ -8,7 +8,7 @@ install(FILES resources/tirma2.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hi
 
 # Manual pages carry the version; Debian keeps them compressed.
 set(TIRMA2_MAN_PAGES)
-foreach(page tirma2 tirma2-sim)
+foreach(page tirma2 tirma2-sim tirma2-cli)
   set(man ${CMAKE_BINARY_DIR}/generated/man/${page}.1)
   configure_file(resources/man/${page}.1.in ${man} @ONLY)
   add_custom_command(OUTPUT ${man}.gz
@@ -38,6 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
  configuration, calibrates its measuring channels, reads its event protocol and
  operating-time record, saves a report (Office Open XML or PDF), sets its clock
  and manages its line speed. The interface is in Russian.
+ .
+ tirma2-cli does the same from a shell, for scripted commissioning.
  .
  tirma2-sim is a simulated unit on a pseudo-terminal, for training and tests.")
 # Libraries from the executables; the Russian texts of Qt's own buttons and dialogs and a

@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <QValidator>
 
+#include "device/SettingsFields.h"
 #include "frameworks/widgets/Controls.h"
 
 namespace config {
@@ -114,40 +115,10 @@ ConfigRecord ConfigFields::record() const {
 }
 
 void ConfigFields::show(const ConfigRecord& r) {
-    w_.sp_uko->setValue(r.limitVoltage);
-    for (int n = 0; n < 4; ++n) w_.chb_iko[n]->setChecked(r.inputs[n].inverted);
-    w_.chb_idvig->setChecked(r.motorInverted);
-    w_.chb_iraz->setChecked(r.permissionInverted);
-    w_.rb_indko->setChecked(r.independentControl);
-    w_.rb_poslko->setChecked(!r.independentControl);
-    w_.chb_samoz->setChecked(r.selfStart);
-    for (int n = 0; n < 4; ++n) w_.chb_pdyko[n]->setChecked(r.inputs[n].logOn);
-    w_.chb_pdyraz->setChecked(r.permissionLogOn);
-    w_.chb_pdyun->setChecked(r.normalLogOn);
-    w_.chb_pdyuk->setChecked(r.criticalLogOn);
-    for (int n = 0; n < 4; ++n) w_.chb_pdnko[n]->setChecked(r.inputs[n].logOff);
-    w_.chb_pdnraz->setChecked(r.permissionLogOff);
-    w_.chb_pdnun->setChecked(r.normalLogOff);
-    w_.chb_pdnuk->setChecked(r.criticalLogOff);
-    for (int n = 0; n < 4; ++n) w_.cb_tipko[n]->setCurrentIndex(r.inputs[n].type);
-    w_.chb_yraz->setChecked(r.permissionInUse);
-    for (int n = 0; n < 4; ++n) w_.sp_timko[n]->setValue(r.inputs[n].delayMs);
-    w_.sp_timdvig->setValue(r.motorDelayMs);
-    w_.sp_timraz->setValue(r.permissionDelayMs);
-    w_.sp_timun->setValue(r.normalDelayMs);
-    w_.sp_timuk->setValue(r.criticalDelayMs);
-    w_.sp_unorma->setValue(r.normalVoltage);
-    w_.sp_ukrit->setValue(r.criticalVoltage);
-    w_.sp_timzs->setValue(r.selfStartDelayS);
-    w_.sp_timrs->setValue(r.selfStartPermissionS);
-    const std::array<QLineEdit*, 7> coefficients = coefficientFields();
-    for (int i = 0; i < 7; ++i) coefficients[i]->setText(QString::number(r.coefficients[i]));
-    w_.tipo_text->setText(textFromBytes(r.equipmentType));
-    w_.oust_text->setText(textFromBytes(r.installation));
-    showProtocol(r.busProtocol);
-    w_.sp_uaddr->setValue(r.address);
-    w_.sp_utb->setValue(r.silenceMs);
-    w_.sp_ute->setValue(r.endMs);
+    // The device's speed has a list of its own, set by the page from the answer.
+    QJsonObject fields = fieldsShown(r, r.speedCode);
+    fields.remove(QStringLiteral("cb_speed"));
+    setFields(fields, r.busProtocol);
 }
 
 void ConfigFields::showProtocol(int code) {
@@ -181,31 +152,7 @@ std::array<QLineEdit*, 7> ConfigFields::coefficientFields() const {
     return {w_.st_kup, w_.st_ku[0], w_.st_ku[1], w_.st_ku[2], w_.st_ku[3], w_.st_ku[4], w_.st_ku[5]};
 }
 
-QList<FieldSpec> ConfigFields::specs() const {
-    QList<FieldSpec> specs;
-    for (QWidget* w : recordFields()) {
-        FieldSpec spec;
-        spec.name = w->objectName();
-        if (auto* s = qobject_cast<SpinEdit*>(w)) {
-            spec.kind = FieldSpec::Number;
-            spec.min = s->minimum();
-            spec.max = s->maximum();
-        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            spec.kind = FieldSpec::List;
-            for (int i = 0; i < c->count(); ++i) spec.items << c->itemText(i);
-            spec.mayBeUnknown = c == w_.cb_uprotbus;
-            spec.loaded = c != w_.cb_speed;  // the connected device's own speed
-        } else if (qobject_cast<QAbstractButton*>(w)) {
-            spec.kind = FieldSpec::Check;
-        } else {
-            spec.kind = FieldSpec::Text;
-            // The coefficients belong to the device they were calibrated on.
-            spec.loaded = w == w_.tipo_text || w == w_.oust_text;
-        }
-        specs << spec;
-    }
-    return specs;
-}
+QList<FieldSpec> ConfigFields::specs() const { return pageFields(); }
 
 QJsonObject ConfigFields::shown() const {
     QJsonObject fields;
@@ -220,15 +167,17 @@ QJsonObject ConfigFields::shown() const {
     return fields;
 }
 
-void ConfigFields::load(const Settings& s) {
+void ConfigFields::load(const Settings& s) { setFields(s.fields, s.record[65]); }
+
+void ConfigFields::setFields(const QJsonObject& fields, int protocolCode) {
     for (QWidget* w : recordFields()) {
-        const QJsonValue v = s.fields.value(w->objectName());
+        const QJsonValue v = fields.value(w->objectName());
         if (v.isUndefined()) continue;  // not loaded
         if (auto* sp = qobject_cast<SpinEdit*>(w)) {
             sp->setValue(v.toInt());
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             if (c == w_.cb_uprotbus) {
-                showProtocol(v.isNull() ? s.record[65] : c->findText(v.toString()));
+                showProtocol(v.isNull() ? protocolCode : c->findText(v.toString()));
             } else {
                 c->setCurrentIndex(c->findText(v.toString()));
             }

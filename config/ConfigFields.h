@@ -27,8 +27,9 @@ public:
     ConfigRecord record() const;
     void show(const ConfigRecord& record);
 
-    // The fields by control name, as a settings file keeps them; the fields a file may fill;
-    // a checked file's values put into the fields (those not loaded are left alone).
+    // The fields by control name, as a settings file keeps them; the fields a file may fill
+    // (config::pageFields()); a checked file's values put into the fields (those not loaded
+    // are left alone).
     QJsonObject shown() const;
     QList<FieldSpec> specs() const;
     void load(const Settings& settings);
@@ -42,6 +43,9 @@ public:
 
 private:
     QList<QWidget*> recordFields() const;
+    // Sets every field named in `fields` to its value there; a null bus protocol shows
+    // `protocolCode`.
+    void setFields(const QJsonObject& fields, int protocolCode);
     void guardText(QLineEdit* field);
     // The bus protocol of a record: its item, or the code shown as unknown.
     void showProtocol(int code);

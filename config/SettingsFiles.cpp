@@ -1,7 +1,6 @@
 #include "config/SettingsFiles.h"
 
 #include <QDir>
-#include <QFile>
 
 #include "config/ConfigFields.h"
 #include "frameworks/dialogs/Dialogs.h"
@@ -32,21 +31,15 @@ void SettingsFiles::loadSettings() {
     const QString path = dialogs.openFileName(QStringLiteral("Загрузить настройки из файла"), QDir::homePath(),
                                               QStringLiteral("Настройки ТИРМА-2 (*.json)"));
     if (path.isEmpty()) return;
-    const QString shownPath = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dialogs.error(QStringLiteral("Файл настроек %1 не загружен: %2.").arg(shownPath, file.errorString()));
-        return;
-    }
-    const SettingsResult result = readSettings(file.read(1 << 20), fields_.specs());
+    const SettingsResult result = readSettingsFile(path, fields_.specs());
     if (!result.settings) {
-        dialogs.error(QStringLiteral("Файл настроек %1 не загружен: %2.").arg(shownPath, result.error));
+        dialogs.error(settingsNotLoaded(path, result.error));
         return;
     }
     fields_.load(*result.settings);
     dialogs.information(QStringLiteral("Настройки загружены из файла %1. Проверьте поля и запишите их в устройство "
                                        "кнопкой «Записать конфигурацию».")
-                            .arg(shownPath),
+                            .arg(QDir::toNativeSeparators(path)),
                         QStringLiteral("Загрузка настроек"));
 }
 

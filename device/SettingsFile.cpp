@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -89,6 +91,16 @@ SettingsResult readSettings(const QByteArray& content, const QList<FieldSpec>& s
     }
     std::copy(bytes.cbegin(), bytes.cend(), s.record.begin());
     return {s, QString()};
+}
+
+SettingsResult readSettingsFile(const QString& path, const QList<FieldSpec>& specs) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, file.errorString()};
+    return readSettings(file.read(1 << 20), specs);
+}
+
+QString settingsNotLoaded(const QString& path, const QString& why) {
+    return QStringLiteral("Файл настроек %1 не загружен: %2.").arg(QDir::toNativeSeparators(path), why);
 }
 
 }  // namespace config

@@ -36,6 +36,7 @@ struct FieldSpec {
     QStringList items;     // List
     bool loaded = true;    // false: kept in the file, never put into the page (coefficients, speed)
     bool mayBeUnknown = false;  // List: null stands for a value no item shows (then the record's byte)
+    QString caption;            // what the page calls the field (its tab or group, then its label)
 };
 
 QByteArray writeSettings(const QJsonObject& fields, const RecordBytes& record, int deviceNumber);
@@ -52,5 +53,11 @@ struct SettingsResult {
 
 // Checks `content` against `specs` (in the order the page lists its fields).
 SettingsResult readSettings(const QByteArray& content, const QList<FieldSpec>& specs);
+
+// Reads the file at `path` (its first MiB) and checks it; a file that cannot be read gives
+// the system's reason as the error.
+SettingsResult readSettingsFile(const QString& path, const QList<FieldSpec>& specs);
+// What the user is told when the file at `path` is refused for `why`.
+QString settingsNotLoaded(const QString& path, const QString& why);
 
 }  // namespace config

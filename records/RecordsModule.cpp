@@ -10,15 +10,16 @@
 #include <QStandardPaths>
 
 #include "device/Device.h"
-#include "device/TextRules.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/files/SaveFile.h"
 #include "frameworks/widgets/Place.h"
 #include "frameworks/widgets/StringGrid.h"
 #include "frameworks/wordproc/Document.h"
 #include "device/EventExport.h"
+#include "device/EventTable.h"
 #include "device/OperatingRecord.h"
 #include "frameworks/dialogs/Guard.h"
+#include "records/ReportDocument.h"
 #include "records/ReportPdf.h"
 
 namespace records {
@@ -187,93 +188,11 @@ QString RecordsModule::workingCopyPath() const {
 }
 
 Report RecordsModule::report() const {
-    Report r;
-    r.deviceNumber = core_.deviceNumber();
-    for (int k = 0; k < 4; ++k) r.inputTypes[k] = w_.StGr_prot->cell(4 + k, 0);
-    const int n = std::min(eventRows(), kShownRows);
-    for (int row = 1; row <= n; ++row) {
-        const QStringList cells = gridRow(row);
-        ReportEvent e{cells[1], {}, cells[12]};
-        for (int c = 2; c <= 11; ++c) e.flags[c - 2] = cells[c] == kYes;
-        r.events << e;
-    }
-    r.configuration = configurationRows(configurationFields ? configurationFields() : QJsonObject());
-    r.operating = operatingRows(w_.st_nuh->text(), w_.st_tdv->text(), w_.st_kvdv->text(), w_.st_kzdv->text());
-    return r;
+    QList<QStringList> grid;
+    for (int row = 0; row <= eventRows(); ++row) grid << gridRow(row);
+    return reportContent(core_.deviceNumber(), grid, configurationFields ? configurationFields() : QJsonObject(),
+                         {w_.st_nuh->text(), w_.st_tdv->text(), w_.st_kvdv->text(), w_.st_kzdv->text()});
 }
-
-namespace {
-
-const QString kDocumentFilter = QStringLiteral("Документ Word (*.doc)");
-const QString kPdfFilter = QStringLiteral("PDF (*.pdf)");
-
-// Types a two-column table row by row from the selection at its first cell; no move after
-// the last value. `afterRow` runs after each row with its index.
-void typeTable(wordproc::Document& doc, const QList<ReportRow>& rows, const std::function<void(int)>& afterRow = {}) {
-    for (int i = 0; i < rows.size(); ++i) {
-        doc.typeText(rows[i].label);
-        doc.moveRight();
-        if (!rows[i].heading) doc.typeText(rows[i].value);
-        if (i + 1 < rows.size()) doc.moveRight();
-        if (afterRow) afterRow(i);
-    }
-}
-
-// Fills the template's bookmarks and tables with the report. `step` moves the progress bar.
-void fillDocument(wordproc::Document& doc, const Report& r, const std::function<void(int)>& step) {
-    doc.goToBookmark(QStringLiteral("num"));
-    doc.typeText(QStringLiteral(" %1 ").arg(r.deviceNumber));
-    for (int k = 1; k <= 4; ++k) {
-        doc.goToBookmark(QStringLiteral("vk%1").arg(k));
-        doc.typeText(r.inputTypes[k - 1]);
-    }
-
-    doc.goToBookmark(QStringLiteral("tprot"));
-    step(3);
-    for (int i = 0; i < r.events.size(); ++i) {
-        const ReportEvent& e = r.events[i];
-        doc.typeText(e.dateTime);
-        for (bool set : e.flags) {
-            doc.moveRight();
-            doc.typeText(set ? QStringLiteral("ь") : QString());  // the template's symbol font draws a tick
-        }
-        doc.moveRight();
-        doc.typeText(e.volts);
-        if (i + 1 < r.events.size()) doc.moveRight();
-    }
-
-    step(5);
-    doc.goToBookmark(QStringLiteral("tab2"));
-    int typesEnd = -1;  // the last of the four rows under the input types
-    for (int i = 0; i < r.configuration.size(); ++i)
-        if (r.configuration[i].label == QStringLiteral("Типы контактов отключения:")) typesEnd = i + 4;
-    typeTable(doc, r.configuration, [&](int i) {
-        if (i == typesEnd) step(6);
-    });
-
-    step(9);
-    doc.goToBookmark(QStringLiteral("tab3"));
-    typeTable(doc, r.operating);
-}
-
-// The file the report goes to and its format, from the name and the file type picked in the
-// save dialog: a PDF when the PDF type was picked or the name ends in ".pdf"; with the PDF
-// type picked, a name ending in ".doc" takes ".pdf" in its place, any other name gets it added.
-struct Target {
-    QString path;
-    bool pdf = false;
-};
-
-Target reportTarget(QString chosen, const QString& filter) {
-    const bool pdfPicked = filter == kPdfFilter;
-    if (pdfPicked && !chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        if (chosen.endsWith(QStringLiteral(".doc"), Qt::CaseInsensitive)) chosen.chop(4);
-        chosen += QStringLiteral(".pdf");
-    }
-    return {chosen, chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)};
-}
-
-}  // namespace
 
 void RecordsModule::prot_save() {
     dialogs::Dialogs& dialogs = dialogs_;
@@ -295,7 +214,7 @@ void RecordsModule::prot_save() {
         QString filter;
         const QString chosen =
             dialogs.saveFileName(QString(), QString(), proposed, kDocumentFilter + QStringLiteral(";;") + kPdfFilter, &filter);
-        const Target target = reportTarget(chosen, filter);
+        const ReportTarget target = reportTarget(chosen, filter);
         // The dialog asked about replacing the name the user typed; a name the file type
         // changed is asked about here.
         const bool replaceDeclined =
@@ -304,10 +223,8 @@ void RecordsModule::prot_save() {
                                  .arg(QDir::toNativeSeparators(target.path)));
         if (!chosen.isEmpty() && !replaceDeclined) {
             // The template is only read: a report is never saved over it.
-            const QFileInfo file(target.path);
-            if (file.exists() && file.canonicalFilePath() == QFileInfo(templatePath).canonicalFilePath())
-                throw wordproc::Error(QStringLiteral("файл %1 — шаблон отчёта, его нельзя заменить.")
-                                          .arg(QDir::toNativeSeparators(target.path)));
+            if (const QString refusal = templateRefusal(target.path, templatePath); !refusal.isEmpty())
+                throw wordproc::Error(refusal);
             QString why;  // a PDF that cannot be written ends in the same box as the document
             if (!target.pdf)
                 doc.saveAs(target.path);
@@ -353,14 +270,7 @@ void RecordsModule::saveEventsCsv() {
 }
 
 QStringList RecordsModule::protocolHeaders(std::uint8_t inUse, std::uint8_t types) {
-    QStringList h = {QStringLiteral("№ п/п"), QStringLiteral("      Дата/Время"), QStringLiteral("ТИРМА"),
-                     QStringLiteral("Самоз.")};
-    for (int n = 0; n < 4; ++n)
-        h << text::alignedName((inUse & (1u << n)) ? text::inputTypeNames()[(types >> (2 * n)) & 3]
-                                                    : text::inputUnusedName());
-    h << QStringLiteral(" Двиг.") << QStringLiteral(" Разр.") << QStringLiteral("Uнорм.") << QStringLiteral("Uкрит.")
-      << QStringLiteral("U, В");
-    return h;
+    return records::protocolHeaders(inUse, types);
 }
 
 void RecordsModule::SetProtocolHeaders(std::uint8_t inUse, std::uint8_t types) {

@@ -52,7 +52,7 @@ public:
     RecordsModule(device::Device& core, dialogs::Dialogs& dialogs, QWidget* page);
 
     // The 13 header texts of the event grid for the inputs in use and their types (bytes 5
-    // and 32 of a configuration).
+    // and 32 of a configuration): records::protocolHeaders of device/EventTable.h.
     static QStringList protocolHeaders(std::uint8_t inUse, std::uint8_t types);
     // Writes them into the header row; run for every configuration answer.
     void SetProtocolHeaders(std::uint8_t inUse, std::uint8_t types);

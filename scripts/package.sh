@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package tirma2_<version>_amd64.deb from a Release build, checks it and
 # prints its path. The checks install nothing: they list the package's files, look for
-# every file an installed program needs, validate the desktop entry and run both programs'
+# every file an installed program needs, validate the desktop entry and run the programs'
 # --version from the unpacked package.
 #
 #   scripts/package.sh            (the package lands in build-package/)
@@ -26,15 +26,16 @@ fail() { echo "package check: $*" >&2; exit 1; }
 
 # Every file an installed program needs, where it looks for it.
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
-for f in /usr/bin/tirma2 /usr/bin/tirma2-sim \
+for f in /usr/bin/tirma2 /usr/bin/tirma2-sim /usr/bin/tirma2-cli \
          /usr/share/tirma2/tirma2.fxd /usr/share/tirma2/docs-tirma/prottirma2.doc \
          /usr/share/applications/tirma2.desktop \
          /usr/share/icons/hicolor/scalable/apps/tirma2.svg \
-         /usr/share/man/man1/tirma2.1.gz /usr/share/man/man1/tirma2-sim.1.gz; do
+         /usr/share/man/man1/tirma2.1.gz /usr/share/man/man1/tirma2-sim.1.gz \
+         /usr/share/man/man1/tirma2-cli.1.gz; do
   grep -qx "$f" <<< "$files" || fail "$f is missing"
 done
 # Nothing of the build (tests, benchmarks, the template packer) goes into the package.
-extra=$(grep -vE '^/usr/(bin/tirma2(-sim)?|share/(tirma2|applications|icons|man|doc)(/.*)?)$|/$' <<< "$files" || true)
+extra=$(grep -vE '^/usr/(bin/tirma2(-sim|-cli)?|share/(tirma2|applications|icons|man|doc)(/.*)?)$|/$' <<< "$files" || true)
 [ -z "$extra" ] || fail "unexpected files: $extra"
 
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -49,7 +50,8 @@ desktop-file-validate "$unpacked/usr/share/applications/tirma2.desktop" || fail 
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$unpacked/usr/bin/tirma2" --version)" = "tirma2 $version" ] || fail "tirma2 --version is not $version"
 [ "$("$unpacked/usr/bin/tirma2-sim" --version)" = "tirma2-sim $version" ] || fail "tirma2-sim --version is not $version"
-for page in tirma2 tirma2-sim; do
+[ "$("$unpacked/usr/bin/tirma2-cli" --version)" = "tirma2-cli $version" ] || fail "tirma2-cli --version is not $version"
+for page in tirma2 tirma2-sim tirma2-cli; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$unpacked/usr/share/man/man1/$page.1.gz" 2>&1 > /dev/null || true)
   [ -z "$warnings" ] || fail "manual page $page: $warnings"
 done

@@ -238,19 +238,27 @@ std::optional<frame::Bytes> Device::answer(const std::uint8_t* f, std::size_t si
         // Byte 0 is the stored speed's code, kept there by the constructor and store().
         return reply(2, frame::Bytes(config_.begin(), config_.end()));
     }
-    case 3:
+    case 3: {
         // Sub-command 0: the whole record but its byte 0; sub-command 1: the seven
         // coefficients alone (record bytes 18..31). Both are stored, then acknowledged with
         // the sub-command.
+        std::size_t first = 0, end = 0;  // the record bytes written
         if (n == kConfigSize && d[0] == 0) {
+            first = 1;
+            end = kConfigSize;
             std::copy(d + 1, d + kConfigSize, config_.begin() + 1);
         } else if (n == 15 && d[0] == 1) {
+            first = 18;
+            end = 32;
             std::copy(d + 1, d + 15, config_.begin() + 18);
         } else {
             return std::nullopt;
         }
+        if (storeDifferently_ >= 0 && std::size_t(storeDifferently_) >= first && std::size_t(storeDifferently_) < end)
+            ++config_[std::size_t(storeDifferently_)];
         store();
         return reply(3, {d[0]});
+    }
     case 4:
         // Registers: calibration, seconds, minutes, hours, day of week, day, month, year, reserved.
         clock_.set(d[0], d[1], d[2], d[3], d[5], d[6], d[7], nowUs);

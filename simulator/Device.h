@@ -102,6 +102,11 @@ public:
     using ConfigWritten = std::function<void(const ConfigRecord&)>;
     void onConfigWritten(ConfigWritten listener) { configWritten_ = std::move(listener); }
 
+    // A fault of the device's memory: from now on every configuration or coefficient write
+    // that carries record byte `byte` (1..68) stores it one higher (modulo 256) than it was
+    // sent, and is acknowledged as usual. -1: every write is stored as sent.
+    void storeDifferently(int byte) { storeDifferently_ = byte; }
+
     // Answer to one frame the receiver took in, or nothing when the frame is not a valid
     // request to this device or the device is off. A speed-set is answered at the speed it
     // was heard at; listeningBaud() reports the new one right after, so the caller must take
@@ -179,6 +184,7 @@ private:
     frame::Bytes version_;
     ConfigRecord config_{};
     ConfigWritten configWritten_;
+    int storeDifferently_ = -1;
     SimClock clock_;
     std::mt19937 noiseRng_;
     std::mt19937 scenarioRng_;

@@ -18,6 +18,8 @@ struct Faults {
     bool garbage = false;   // junk bytes (never 0xAA) before the answer
     bool stray = false;     // a lone 0xAA before the answer
     int hangupAfter = -1;   // close the line and end after this many answers; -1 = never
+    int storeDifferently = -1;  // a write stores this record byte (1..68) one higher than it
+                                // was sent, as a failing memory cell would; -1 = never
     int ratePercent = -1;   // share of answers hit, 0..100; -1 = every answer, by every fault
 
     bool has(FaultKind kind) const;

@@ -36,6 +36,7 @@ Session::Session(const Options& options, Line& line, SessionClock& clock, Answer
       device_(options.device, clock.nowUs()), junk_(options.device.seed), faults_(options.faults, options.device.seed) {
     if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
     adjustStaleTime(device_.baud());
+    device_.storeDifferently(o_.faults.storeDifferently);
     if (!o_.configPath.empty()) {
         // Saved before the acknowledgement goes out. A failed save is reported and the
         // device goes on with the record in memory.

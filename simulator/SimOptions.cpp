@@ -26,11 +26,17 @@ bool parseOneFault(const std::string& f, Faults& faults) {
     else if (f == "garbage") faults.set(FaultKind::Garbage);
     else if (f == "stray") faults.set(FaultKind::Stray);
     else {
-        const std::string prefix = "hangup-after=";
-        if (f.compare(0, prefix.size(), prefix) != 0) return false;
+        const std::string hangup = "hangup-after=", store = "store-differently=";
         long long k = 0;
-        if (!parseInt(f.substr(prefix.size()), 1, 1000000000, k)) return false;
-        faults.hangupAfter = static_cast<int>(k);
+        if (f.compare(0, hangup.size(), hangup) == 0) {
+            if (!parseInt(f.substr(hangup.size()), 1, 1000000000, k)) return false;
+            faults.hangupAfter = static_cast<int>(k);
+        } else if (f.compare(0, store.size(), store) == 0) {
+            if (!parseInt(f.substr(store.size()), 1, static_cast<long long>(kConfigSize) - 1, k)) return false;
+            faults.storeDifferently = static_cast<int>(k);
+        } else {
+            return false;
+        }
     }
     return true;
 }
@@ -73,12 +79,15 @@ std::string usageText() {
            "                     is ignored)\n"
            "  --reference V      volts on every channel during calibration samples, 1..1000\n"
            "                     (default 220)\n"
-           "  --fault F[,F...]   drop | silent | corrupt | split | garbage | stray | hangup-after=K\n"
-           "                     (may be given more than once). stray: a lone 0xAA before the\n"
-           "                     answer. Without --fault-rate every fault given hits every answer\n"
+           "  --fault F[,F...]   drop | silent | corrupt | split | garbage | stray | hangup-after=K |\n"
+           "                     store-differently=B (may be given more than once). stray: a lone\n"
+           "                     0xAA before the answer. store-differently: every configuration or\n"
+           "                     coefficient write stores record byte B (1..68) one higher than it\n"
+           "                     was sent (and acknowledges it all the same). Without --fault-rate\n"
+           "                     every fault given hits every answer\n"
            "  --fault-rate P     percent of answers hit, 0..100, each by one of the faults given\n"
-           "                     (but hangup-after), picked at random from --seed; a corrupted\n"
-           "                     answer then has a random byte changed\n"
+           "                     (but hangup-after and store-differently), picked at random from\n"
+           "                     --seed; a corrupted answer then has a random byte changed\n"
            "  --log-answers FILE write the values of every status answer sent to FILE, a line each,\n"
            "                     flushed per line: \"sent\" or \"corrupt\", then up= u1=..u6= zs=\n"
            "                     time=hh:mm:ss date=dd.mm.yy worked=<s> starts= selfstarts=\n"
@@ -182,8 +191,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
             o.device.referenceVolts = static_cast<int>(n);
         } else if (name == "--fault") {
             if (!takeValue() || !parseFault(value, o.faults))
-                return fail("--fault needs drop, silent, corrupt, split, garbage, stray or hangup-after=K, "
-                            "or several separated by commas");
+                return fail("--fault needs drop, silent, corrupt, split, garbage, stray, hangup-after=K or "
+                            "store-differently=B (1..68), or several separated by commas");
         } else if (name == "--fault-rate") {
             if (!takeValue() || !parseInt(value, 0, 100, n)) return fail("--fault-rate needs a percentage 0..100");
             o.faults.ratePercent = static_cast<int>(n);

@@ -322,6 +322,66 @@ void testConfigurationRecord() {
     CHECK_EQ(be16(status(d, kT0), 2), 110);
 }
 
+// A device whose memory stores one record byte differently: every write that carries that
+// byte stores it one higher (wrapping at 256) and is acknowledged as usual; the other bytes,
+// and writes that do not carry it, are stored as sent.
+void testStoreDifferently() {
+    struct Case {
+        const char* name;
+        int faultByte;
+        std::uint8_t sent;       // the value written at the fault byte
+        bool coefficientWrite;   // sub-command 1 (bytes 18..31) instead of the whole record
+        int expectAt;            // the byte that reads back changed, or -1
+        std::uint8_t expect;
+    };
+    const Case cases[] = {
+        {"delay of input 1", 6, 12, false, 6, 13},
+        {"last byte (Te)", 68, 3, false, 68, 4},
+        {"wraps round", 1, 0xFF, false, 1, 0x00},
+        {"a coefficient written alone", 20, 0x44, true, 20, 0x45},
+        {"not carried by a coefficient write", 6, 0, true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        sim::Device d(quietOptions(), kT0);
+        d.storeDifferently(c.faultByte);
+        const Bytes before = ask(d, 2, {}, kT0);
+        Bytes w;
+        std::size_t first = 1;
+        if (c.coefficientWrite) {
+            w = Bytes(before.begin() + 17, before.begin() + 32);
+            w[0] = 1;
+            first = 18;
+        } else {
+            w = before;
+            w[0] = 0;
+        }
+        if (c.expectAt >= 0) w[std::size_t(c.expectAt) - first + 1] = c.sent;
+        const Bytes ack = ask(d, 3, w, kT0);
+        CHECK(ack == Bytes{w[0]});
+        const Bytes back = ask(d, 2, {}, kT0);
+        CHECK_EQ(back.size(), 69);
+        if (back.size() != 69) continue;
+        for (std::size_t i = 1; i < 69; ++i) {
+            std::uint8_t expected = before[i];
+            if (i >= first && i < first + w.size() - 1) expected = w[i - first + 1];
+            if (int(i) == c.expectAt) expected = c.expect;
+            if (back[i] != expected) {
+                ++gFailures;
+                std::fprintf(stderr, "store-differently case '%s': byte %zu reads %d, expected %d\n", c.name, i,
+                             back[i], expected);
+            }
+        }
+    }
+    // Without the fault the same write reads back as sent.
+    sim::Device d(quietOptions(), kT0);
+    Bytes w = ask(d, 2, {}, kT0);
+    w[0] = 0;
+    w[6] = 12;
+    CHECK(ask(d, 3, w, kT0) == Bytes{0});
+    const Bytes back = ask(d, 2, {}, kT0);
+    CHECK(Bytes(back.begin() + 1, back.end()) == Bytes(w.begin() + 1, w.end()));
+}
+
 // Ten calibration samples of a device, summed and divided by the reference voltage as the
 // program does it.
 std::array<long, 7> calibrate(sim::Device& d, int referenceVolts, std::int64_t now) {
@@ -825,6 +885,7 @@ int main() {
     testSpeedSet();
     testPowerCycle();
     testConfigurationRecord();
+    testStoreDifferently();
     testCalibrationSamples();
     testProtocolPages();
     testProtocolHistory();

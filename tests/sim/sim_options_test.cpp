@@ -60,6 +60,43 @@ void testFaultOptions() {
     }
 }
 
+// store-differently=B names a record byte 1..68; it goes with the other faults, and alone
+// it is no per-answer fault.
+void testStoreDifferentlyOption() {
+    struct Case {
+        std::vector<std::string> args;
+        int byte;
+        std::vector<sim::FaultKind> kinds;
+    };
+    const Case cases[] = {
+        {{"--fault", "store-differently=6"}, 6, {}},
+        {{"--fault=split,store-differently=68"}, 68, {sim::FaultKind::Split}},
+        {{"--fault", "store-differently=1", "--fault", "drop"}, 1, {sim::FaultKind::Drop}},
+        {{"--fault", "corrupt"}, -1, {sim::FaultKind::Corrupt}},
+    };
+    for (const Case& c : cases) {
+        const sim::ParseResult r = sim::parseOptions(c.args);
+        if (!r.ok || r.options.faults.storeDifferently != c.byte || r.options.faults.kinds() != c.kinds) {
+            ++gFailures;
+            std::fprintf(stderr, "store-differently not taken as expected: %s (%s)\n", c.args.back().c_str(),
+                         r.error.c_str());
+        }
+    }
+    for (const char* bad : {"store-differently=0", "store-differently=69", "store-differently=", "store-differently=x",
+                            "store-differently"}) {
+        const sim::ParseResult r = sim::parseOptions({"--fault", bad});
+        if (r.ok || r.error.find("--fault") == std::string::npos) {
+            ++gFailures;
+            std::fprintf(stderr, "bad store-differently accepted: %s\n", bad);
+        }
+    }
+    // A plan with it hits no answer.
+    sim::Faults f;
+    f.storeDifferently = 6;
+    sim::FaultPlan plan(f, 1);
+    CHECK(!plan.next().any());
+}
+
 std::vector<sim::FaultKind> hitKinds(const sim::AnswerFaults& a) {
     std::vector<sim::FaultKind> out;
     if (a.drop) out.push_back(sim::FaultKind::Drop);
@@ -243,6 +280,7 @@ void testOptions() {
 int main() {
     testOptions();
     testFaultOptions();
+    testStoreDifferentlyOption();
     testFaultPlan();
     testAnswerLogLine();
     return finish("sim_options_test");

@@ -1,0 +1,134 @@
+#include "Waiter.h"
+
+#include <QEventLoop>
+
+#include "cli/Interrupts.h"
+#include "device/Device.h"
+#include "device/Protocol.h"
+#include "link/FrameCodec.h"
+#include "link/Port.h"
+
+namespace cli {
+
+namespace {
+
+struct RequestName {
+    QString words;  // for the user
+    QString kind;   // for --json
+};
+
+// What a request frame asks for.
+RequestName nameOf(const QByteArray& f) {
+    if (f.size() < int(frame::kHeaderSize)) return {QStringLiteral("запрос"), QStringLiteral("request")};
+    const std::uint8_t code = std::uint8_t(f[4]);
+    const int n = std::uint8_t(f[5]);
+    const int sub = n > 0 && f.size() > int(frame::kHeaderSize) ? std::uint8_t(f[6]) : -1;
+    using namespace device;
+    switch (code) {
+    case code::kSpeed:
+        return n == 0 ? RequestName{QStringLiteral("проверка связи"), QStringLiteral("probe")}
+                      : RequestName{QStringLiteral("установка скорости"), QStringLiteral("speed-set")};
+    case code::kStatus:
+        return sub == code::kSampleSub
+                   ? RequestName{QStringLiteral("калибровочный замер"), QStringLiteral("calibration-sample")}
+                   : RequestName{QStringLiteral("состояние устройства"), QStringLiteral("status")};
+    case code::kConfiguration: return {QStringLiteral("чтение конфигурации"), QStringLiteral("configuration-read")};
+    case code::kWrite:
+        return sub == code::kCoefficientWrite
+                   ? RequestName{QStringLiteral("запись калибровочных коэффициентов"), QStringLiteral("coefficient-write")}
+                   : RequestName{QStringLiteral("запись конфигурации"), QStringLiteral("configuration-write")};
+    case code::kClockSet: return {QStringLiteral("корректировка часов"), QStringLiteral("clock-set")};
+    case code::kProtocolPage:
+        return {QStringLiteral("чтение страницы %1 протокола").arg(sub), QStringLiteral("protocol-page")};
+    case code::kRecordRead: return {QStringLiteral("чтение учетной записи"), QStringLiteral("record-read")};
+    case code::kRecordReset: return {QStringLiteral("обнуление учетной записи"), QStringLiteral("record-reset")};
+    case code::kVersion: return {QStringLiteral("версия программы МК"), QStringLiteral("version")};
+    default: return {QStringLiteral("запрос %1").arg(code), QStringLiteral("request")};
+    }
+}
+
+}  // namespace
+
+Waiter::Waiter(device::Device& core, Interrupts& interrupts, int timeoutMs, QObject* parent)
+    : QObject(parent), core_(core), timeoutMs_(timeoutMs) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(timeoutMs);
+    connect(&timer_, &QTimer::timeout, this, [this] { end(End::TimedOut); });
+
+    devlink::Exchange& exchange = core.exchange();
+    connect(&exchange, &devlink::Exchange::frameSent, this, &Waiter::onSent);
+    // Every answer carries the code of its request.
+    connect(&exchange, &devlink::Exchange::answered, this, [this](const devlink::Answer& a) {
+        if (!inFlight_ || lastFrame_.size() < 5 || a.code != std::uint8_t(lastFrame_[4])) return;
+        inFlight_ = false;
+        timer_.stop();
+        // The answer is handled first (it may complete the command); then the interrupt ends
+        // the wait, and a request the core chained to the answer is not waited for.
+        if (signal_ != 0 && interruptible_)
+            QMetaObject::invokeMethod(this, [this] { end(End::Interrupted); }, Qt::QueuedConnection);
+    });
+    connect(&exchange, &devlink::Exchange::shortAnswer, this, [this] { shortAnswer_ = true; });
+    connect(&exchange, &devlink::Exchange::failed, this, [this](const QString& message) {
+        lineFailure_ = message;
+        end(End::LineLost);
+    });
+    connect(&core.port(), &devlink::Port::portLost, this, [this](const QString& name, const QString& reason) {
+        lineFailure_ = QStringLiteral("Порт %1 недоступен! Проверьте подключение. (%2)").arg(name, reason);
+        end(End::LineLost);
+    });
+    connect(&interrupts, &Interrupts::interrupted, this, &Waiter::onInterrupt);
+}
+
+Waiter::~Waiter() = default;
+
+void Waiter::onSent(const QByteArray& frame) {
+    lastFrame_ = frame;
+    inFlight_ = true;
+    shortAnswer_ = false;
+    if (timeoutOn_) timer_.start();
+}
+
+void Waiter::onInterrupt(int signal) {
+    if (signal_ == 0) signal_ = signal;
+    emit interruptRequested();
+    if (interruptible_ && !inFlight_) end(End::Interrupted);
+}
+
+void Waiter::setInterruptible(bool on) {
+    interruptible_ = on;
+    if (on && signal_ != 0 && !inFlight_) end(End::Interrupted);
+}
+
+void Waiter::end(End e) {
+    if (ended_) return;
+    ended_ = e;
+    if (loop_) loop_->quit();
+}
+
+void Waiter::done() { end(End::Done); }
+
+Waiter::End Waiter::wait() {
+    if (!ended_) {
+        QEventLoop loop;
+        loop_ = &loop;
+        loop.exec();
+        loop_ = nullptr;
+    }
+    const End e = *ended_;
+    ended_.reset();
+    timedOut_ = e == End::TimedOut;
+    if (e != End::TimedOut) return e;
+    // An answer that never came is not waited for again.
+    inFlight_ = false;
+    return signal_ != 0 ? End::Interrupted : e;
+}
+
+QString Waiter::unansweredRequest() const {
+    QString words = nameOf(lastFrame_).words;
+    if (shortAnswer_) words += QStringLiteral(" (пришёл ответ короче нужного)");
+    return words;
+}
+
+QString Waiter::unansweredKind() const { return nameOf(lastFrame_).kind; }
+
+}  // namespace cli
