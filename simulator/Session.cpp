@@ -165,6 +165,10 @@ void Session::powerCycle() {
 }
 
 void Session::handle(const Request& request) {
+    if (replay_) {
+        replayAnswer(request);
+        return;
+    }
     if (frame::deviceOf(request.frame.data()) != device_.number()) {
         ++stats_.ignored;
         return;
@@ -226,6 +230,32 @@ void Session::handle(const Request& request) {
     ++stats_.answers;
     if (o_.faults.hangupAfter >= 0 && stats_.answers >= static_cast<unsigned long long>(o_.faults.hangupAfter))
         hungUp_ = true;
+}
+
+// What the capture's device sent after the same kind of request: at the capture's timing
+// (each piece when it reached the program then), or paced at the line's speed after the
+// request is through.
+void Session::replayAnswer(const Request& request) {
+    ++stats_.requests;
+    const std::int32_t baud = device_.listeningBaud(request.firstByteUs);
+    if (baud <= 0) return;
+    const std::optional<ReplayAnswer> answer = replay_->answer(request.frame);
+    if (!answer) return;
+    std::int64_t dueUs = request.firstByteUs + std::int64_t(request.frame.size()) * 10000000 / baud +
+                         std::int64_t(o_.delayMs) * 1000;
+    for (const ReplayPiece& piece : *answer) {
+        if (o_.lineTiming) {
+            send(piece.bytes, baud, std::max(dueUs, clock_.nowUs()), false);
+            dueUs = clock_.nowUs();
+        } else {
+            sleepUntil(request.firstByteUs + piece.afterUs);
+            if (!put(piece.bytes.data(), piece.bytes.size(), baud)) return;
+        }
+        if (stop_ || powerCycle_) return;
+        log_.write("sent", piece.bytes);
+    }
+    lastAnswerEndUs_ = clock_.nowUs();
+    ++stats_.answers;
 }
 
 void Session::drain() {

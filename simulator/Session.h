@@ -19,6 +19,7 @@
 #include "Device.h"
 #include "FaultPlan.h"
 #include "Line.h"
+#include "Replay.h"
 #include "RequestAssembler.h"
 #include "SessionClock.h"
 #include "SimOptions.h"
@@ -58,6 +59,9 @@ public:
     void requestPowerCycle();
     // A command line from the user: "power-cycle"; anything else is reported as unknown.
     void command(const std::string& text);
+    // A captured session that answers in place of the device model (it must outlive the
+    // session); none by default.
+    void setReplay(Replay* replay) { replay_ = replay; }
     // Where commands come from while the session waits (standard input); none by default.
     void setCommandInput(CommandInput* input) { commands_ = input; }
 
@@ -67,6 +71,7 @@ public:
     static_assert(std::atomic<bool>::is_always_lock_free, "the requests are set from signal handlers");
 
 private:
+    void replayAnswer(const Request& request);
     void wake();
     // Sleeps until `deadlineUs` unless asked to stop.
     void sleepUntil(std::int64_t deadlineUs);
@@ -77,6 +82,7 @@ private:
     void adjustStaleTime(std::int32_t baud);
 
     Options o_;
+    Replay* replay_ = nullptr;
     Line& line_;
     SessionClock& clock_;
     AnswerLog& log_;

@@ -91,6 +91,12 @@ std::string usageText() {
            "  --log-answers FILE write the values of every status answer sent to FILE, a line each,\n"
            "                     flushed per line: \"sent\" or \"corrupt\", then up= u1=..u6= zs=\n"
            "                     time=hh:mm:ss date=dd.mm.yy worked=<s> starts= selfstarts=\n"
+           "  --replay FILE      answer from a capture of the program (tirma2 --capture, the line\n"
+           "                     monitor): each request gets what followed the same kind of\n"
+           "                     request in FILE, in order (the last one again when they are used\n"
+           "                     up), at the capture's timing, or with --line-timing paced at the\n"
+           "                     line's speed; a kind FILE never answered gets no answer. Any device\n"
+           "                     number is answered; the speed is the capture's first unless --baud\n"
            "  --stats            print request/answer counters and turnaround times on exit\n"
            "  --help             this text\n"
            "  --version          the version, then exit\n"
@@ -181,6 +187,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                 return fail("--version-text needs at most 16 characters of code page 1251");
             o.device.versionText = text;
             o.device.versionText.resize(16, 0);
+        } else if (name == "--replay") {
+            if (!takeValue() || value.empty()) return fail("--replay needs a capture file");
+            o.replayPath = value;
         } else if (name == "--config") {
             if (!takeValue() || value.empty()) return fail("--config needs a file name");
             o.configPath = value;

@@ -17,6 +17,7 @@ struct Options {
     bool lineTiming = false;
     Faults faults;
     std::string answerLogPath;  // --log-answers: file of the status answers sent; empty = none
+    std::string replayPath;     // --replay: a capture that answers in place of the device model
     bool stats = false;
     bool help = false;
     bool version = false;

@@ -105,6 +105,17 @@ int main(int argc, char** argv) {
     }
     options.device.start = localNow();
 
+    // A capture answers in place of the model, at the speed it began at unless --baud says.
+    sim::Replay replay;
+    if (!options.replayPath.empty()) {
+        if (!replay.load(options.replayPath, error)) {
+            std::fprintf(stderr, "tirma2-sim: %s\n", error.c_str());
+            return 2;
+        }
+        if (!options.baudGiven && replay.firstBaud() > 0 && sim::speedCode(replay.firstBaud()) >= 0)
+            options.device.baud = replay.firstBaud();
+    }
+
     sim::AnswerLog answerLog;
     if (!options.answerLogPath.empty() && !answerLog.open(options.answerLogPath, error)) {
         std::fprintf(stderr, "tirma2-sim: %s\n", error.c_str());
@@ -131,6 +142,7 @@ int main(int argc, char** argv) {
     sim::CommandInput commands(STDIN_FILENO);
     sim::Session session(options, line, clock, answerLog);
     session.setCommandInput(&commands);
+    if (!options.replayPath.empty()) session.setReplay(&replay);
     gSession.store(&session);
     // Signals that came before the session was there.
     if (gStop) session.requestStop();
