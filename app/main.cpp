@@ -12,16 +12,18 @@
 #include "app/TForm1.h"
 #include "device/LineCapture.h"
 #include "frameworks/dialogs/Dialogs.h"
+#include "link/PortList.h"
 #include "link/SerialChannel.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: tirma2 [--capture FILE] [--version] [--help] [Qt options]\n"
+    "Usage: tirma2 [--port COMn] [--capture FILE] [--version] [--help] [Qt options]\n"
     "The service tool of the ТИРМА-2 motor-protection unit: opens the first serial port it\n"
     "can open and shows the main window. Port n (COMn) is the link comN in\n"
     "$XDG_RUNTIME_DIR/tirma2/ when there is one, otherwise /dev/ttyS(n-1), then\n"
     "/dev/ttyUSB(n-33), /dev/ttyACM(n-65). See tirma2(1).\n"
+    "  --port COMn     open port n instead of the first one that opens\n"
     "  --capture FILE  write every byte on the line, both ways, into FILE (pcap, for\n"
     "                  Wireshark and tirma2-sim --replay) until the program ends\n";
 
@@ -41,7 +43,19 @@ QIcon programIcon() {
 int main(int argc, char* argv[]) {
     // Answered before the display is opened, so that they work without one.
     QString capturePath;
+    int port = 0;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--port") == 0 || std::strncmp(argv[i], "--port=", 7) == 0) {
+            const char* value = argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : "");
+            bool number = false;
+            port = QString::fromLocal8Bit(value).toInt(&number);
+            if (!number) port = devlink::portNumberFromText(QString::fromLocal8Bit(value));
+            if (port < 1 || port > devlink::kMaxPortNumber) {
+                std::fprintf(stderr, "tirma2: --port needs COM1 ... COM%d, not '%s'\n", devlink::kMaxPortNumber, value);
+                return 2;
+            }
+            continue;
+        }
         if (std::strcmp(argv[i], "--capture") == 0 || std::strncmp(argv[i], "--capture=", 10) == 0) {
             const char* value = argv[i][9] == '=' ? argv[i] + 10 : (i + 1 < argc ? argv[++i] : "");
             if (!*value) {
@@ -82,6 +96,9 @@ int main(int argc, char* argv[]) {
     // The main window, with its two progress windows TForm2 and TForm3 (the speed tools').
     TForm1 form1(cp1, dialogs);
     dialogs.setParent(&form1);
+
+    if (port > 0 && !form1.connection().choosePort(port))
+        dialogs.error(QStringLiteral("Порт %1 не найден.").arg(devlink::portText(port)), dialogs::kPortTitle);
 
     device::LineCapture capture(form1.core().exchange(), cp1, form1.core().clock());
     if (!capturePath.isEmpty()) {

@@ -3,7 +3,11 @@
 # (scripts/package.sh). Configure with -DCMAKE_INSTALL_PREFIX=/usr for the package, so that
 # the program's installed data folder is /usr/share/tirma2.
 
-install(FILES resources/tirma2.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES resources/tirma2.desktop resources/tirma2-demo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The program with a simulated unit, for training and for trying it without a device.
+install(PROGRAMS resources/tirma2-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The dissector of the program's line captures, for Wireshark and tshark.
+install(FILES resources/wireshark/tirma2.lua DESTINATION ${CMAKE_INSTALL_DATADIR}/tirma2/wireshark)
 install(FILES resources/tirma2.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # Manual pages carry the version; Debian keeps them compressed.

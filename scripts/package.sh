@@ -26,16 +26,17 @@ fail() { echo "package check: $*" >&2; exit 1; }
 
 # Every file an installed program needs, where it looks for it.
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
-for f in /usr/bin/tirma2 /usr/bin/tirma2-sim /usr/bin/tirma2-cli \
+for f in /usr/bin/tirma2 /usr/bin/tirma2-sim /usr/bin/tirma2-cli /usr/bin/tirma2-demo \
          /usr/share/tirma2/tirma2.fxd /usr/share/tirma2/docs-tirma/prottirma2.doc \
-         /usr/share/applications/tirma2.desktop \
+         /usr/share/tirma2/wireshark/tirma2.lua \
+         /usr/share/applications/tirma2.desktop /usr/share/applications/tirma2-demo.desktop \
          /usr/share/icons/hicolor/scalable/apps/tirma2.svg \
          /usr/share/man/man1/tirma2.1.gz /usr/share/man/man1/tirma2-sim.1.gz \
          /usr/share/man/man1/tirma2-cli.1.gz; do
   grep -qx "$f" <<< "$files" || fail "$f is missing"
 done
 # Nothing of the build (tests, benchmarks, the template packer) goes into the package.
-extra=$(grep -vE '^/usr/(bin/tirma2(-sim|-cli)?|share/(tirma2|applications|icons|man|doc)(/.*)?)$|/$' <<< "$files" || true)
+extra=$(grep -vE '^/usr/(bin/tirma2(-sim|-cli|-demo)?|share/(tirma2|applications|icons|man|doc)(/.*)?)$|/$' <<< "$files" || true)
 [ -z "$extra" ] || fail "unexpected files: $extra"
 
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -46,7 +47,9 @@ done
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
-desktop-file-validate "$unpacked/usr/share/applications/tirma2.desktop" || fail "the desktop entry is not valid"
+for entry in tirma2 tirma2-demo; do
+  desktop-file-validate "$unpacked/usr/share/applications/$entry.desktop" || fail "the desktop entry $entry is not valid"
+done
 version=$(dpkg-deb -f "$deb" Version)
 [ "$("$unpacked/usr/bin/tirma2" --version)" = "tirma2 $version" ] || fail "tirma2 --version is not $version"
 [ "$("$unpacked/usr/bin/tirma2-sim" --version)" = "tirma2-sim $version" ] || fail "tirma2-sim --version is not $version"

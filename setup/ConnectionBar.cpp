@@ -82,6 +82,14 @@ void ConnectionBar::cmbPortsChange() {
     }
 }
 
+bool ConnectionBar::choosePort(int n) {
+    const int item = w_.cmbPorts->findText(devlink::portText(n));
+    if (item < 0) return false;
+    w_.cmbPorts->setCurrentIndex(item);
+    cmbPortsChange();
+    return true;
+}
+
 void ConnectionBar::cb_spglChange() {
     core_.poll().requestStop();
     core_.lineSpeed().select(w_.cb_spgl->currentIndex());

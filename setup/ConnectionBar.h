@@ -33,6 +33,9 @@ public:
     // Selects 14400 without applying the speed table.
     void presetSpeed();
     void cmbPortsChange();
+    // Picks port `n` in the list and opens it, as the user would; false when the list does
+    // not have it.
+    bool choosePort(int n);
     void cb_spglChange();
     void frm1_znChange();
     void onPortLost(const QString& portName);
