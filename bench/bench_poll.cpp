@@ -2,7 +2,8 @@
 // share of the line's rate, the program's turnaround per answer (as the simulator measured
 // it) and the program's CPU share, and the diagram's part of it: the CPU time of the
 // diagram's own events (its redraw timer, which draws into its image, and its paint
-// events, which copy that image to the window) and how many redraws there were.
+// events, which copy that image to the window) and how many redraws there were; last, the
+// poll at 115200 again with the line monitor's window open and the session captured.
 //
 //   bench_poll [seconds per speed, default 5]
 //
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -25,6 +27,8 @@
 #include <cstdio>
 
 #include "app/TForm1.h"
+#include "monitor/LineMonitor.h"
+#include "monitor/MonitorWindow.h"
 #include "link/SerialChannel.h"
 #include "link/PortList.h"
 #include "frameworks/scheme/SchemeView.h"
@@ -73,7 +77,9 @@ double cpuSeconds() {
 constexpr int kRequestBytes = 9;   // status request
 constexpr int kAnswerBytes = 42;   // status answer, 34 data bytes
 
-void run(int speedIndex, int seconds) {
+// With `monitored`, the line monitor's window is open and the session is captured to a
+// temporary file while the poll runs.
+void run(int speedIndex, int seconds, bool monitored = false) {
     const int baud = frame::kSpeeds[speedIndex];
     TestPorts ports;
     SimProcess sim({"--com", "1", "--baud", QString::number(baud), "--line-timing", "--stats", "--scenario", "cycle"});
@@ -87,6 +93,12 @@ void run(int speedIndex, int seconds) {
     form.show();
     if (qEnvironmentVariableIsSet("BENCH_SCHEME_MS")) form.diagnostics().widgets().FlexP1->setMinRedrawInterval(qEnvironmentVariableIntValue("BENCH_SCHEME_MS"));
     if (qEnvironmentVariableIsSet("BENCH_LIVE_MS")) form.diagnostics().liveView().setInterval(qEnvironmentVariableIntValue("BENCH_LIVE_MS"));
+    monitor::LineMonitor monitor(form.core(), dialogs, &form);
+    QTemporaryDir captureDir;
+    if (monitored) {
+        monitor.open();
+        monitor.capture().start(captureDir.filePath(QStringLiteral("bench.pcap")));
+    }
     form.connection().widgets().cb_spgl->setCurrentIndex(speedIndex);
     form.connection().cb_spglChange();
     runFor(200);
@@ -122,9 +134,9 @@ void run(int speedIndex, int seconds) {
     const auto m = QRegularExpression(QStringLiteral("turnaround_median_us=([0-9.]+)")).match(QString::fromLatin1(stats));
     if (m.hasMatch()) turnaroundUs = m.captured(1).toDouble();
     std::printf("%s", stats.constData());
-    std::printf("%6d baud: %7.1f polls/s of %7.1f on the line = %5.1f %%; median turnaround %.0f us/answer; "
+    std::printf("%6d baud%s: %7.1f polls/s of %7.1f on the line = %5.1f %%; median turnaround %.0f us/answer; "
                 "CPU %4.1f %% of a core (%.0f us/answer); boxes %lld\n",
-                baud, rate, lineRate, 100.0 * rate / lineRate, turnaroundUs, 100.0 * cpu / elapsed,
+                baud, monitored ? ", monitor open and capturing" : "", rate, lineRate, 100.0 * rate / lineRate, turnaroundUs, 100.0 * cpu / elapsed,
                 answers ? 1e6 * cpu / double(answers) : 0.0, static_cast<long long>(dialogs.boxes.size()));
     std::printf("%6d baud: diagram %4.2f %% of a core: %d redraws (%.1f/s), %.0f us each in its timer and paint events\n",
                 baud, 100.0 * schemeCpu / elapsed, renders, double(renders) / elapsed,
@@ -173,5 +185,6 @@ int main(int argc, char* argv[]) {
     runBare(6, seconds);
     run(10, seconds);  // 115200
     runBare(10, seconds);
+    run(10, seconds, true);
     return 0;
 }
