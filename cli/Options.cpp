@@ -148,7 +148,12 @@ struct Parser {
                 ok = number(w, kMinDeviceNumber, kMaxDeviceNumber, QStringLiteral("заводской номер"), &o.deviceNumber);
             else if (w == QLatin1String("--timeout"))
                 ok = number(w, 1, kMaxTimeoutMs, QStringLiteral("миллисекунды"), &o.timeoutMs);
-            else if (w == QLatin1String("--json")) ok = flag(w, &o.json);
+            else if (w == QLatin1String("--capture")) {
+                const auto v = valueOf(w, QStringLiteral("файл pcap"));
+                ok = v && !v->isEmpty();
+                if (v && v->isEmpty()) ok = fail(QStringLiteral("--capture: нужно имя файла"));
+                if (ok) o.capturePath = *v;
+            } else if (w == QLatin1String("--json")) ok = flag(w, &o.json);
             else if (w == QLatin1String("-h") || w == QLatin1String("--help")) ok = flag(w, &o.help);
             else if (w == QLatin1String("--version")) ok = flag(w, &o.version);
             else ok = fail(QStringLiteral("неизвестный параметр «%1» (см. tirma2-cli --help)").arg(w));
@@ -369,6 +374,8 @@ QString usageText() {
         "                      настроек); ключи по-английски\n"
         "      --timeout MS    сколько ждать ответа на один запрос, мс; по умолчанию десять\n"
         "                      интервалов сторожевого таймера опроса (3000 мс на 14400)\n"
+        "      --capture FILE  записать всё, что проходит по линии, в FILE (pcap: Wireshark,\n"
+        "                      tirma2-sim --replay)\n"
         "  -h, --help          эта справка\n"
         "      --version       версия программы\n"
         "\n"

@@ -33,6 +33,7 @@ struct Options {
     int speedCode = 6;   // 14400
     int deviceNumber = 600;
     int timeoutMs = 0;   // 0: ten poll watchdog intervals of the speed
+    QString capturePath; // --capture: the line into this pcap file
     bool json = false;
     bool help = false;
     bool version = false;

@@ -15,6 +15,7 @@
 #include "cli/Output.h"
 #include "cli/PortOpener.h"
 #include "device/Device.h"
+#include "device/LineCapture.h"
 #include "link/SerialChannel.h"
 
 namespace {
@@ -60,6 +61,18 @@ int main(int argc, char** argv) {
     devlink::SerialChannel port;
     device::Device core(port);
     core.setDeviceNumber(std::uint16_t(o.deviceNumber));
+    // The session on the line, when asked for: from before the port opens to the end.
+    device::LineCapture capture(core.exchange(), port, core.clock());
+    if (!o.capturePath.isEmpty()) {
+        QString why;
+        if (!capture.start(o.capturePath, &why)) {
+            out.failure(cli::kOutputFailed, QStringLiteral("capture"),
+                        QStringLiteral("Файл %1 не записан: %2.").arg(o.capturePath, why));
+            return cli::kOutputFailed;
+        }
+        QObject::connect(&capture, &device::LineCapture::failed, &capture,
+                         [&out](const QString& message) { out.note(message); });
+    }
     try {
         cli::openPort(port, o);
     } catch (const devlink::SerialError& e) {
@@ -89,6 +102,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("Порт %1: %2").arg(o.portName(), QString::fromStdString(e.what())));
         status = cli::kPortFailed;
     }
+    capture.stop();
     port.close();
     return status;
 }

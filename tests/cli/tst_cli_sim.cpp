@@ -106,6 +106,7 @@ private slots:
     void configReadIsTheWindowsFileAndWritesIntoAnotherDevice();
     void calibrationAgainstTheSimulatorsReference();
     void eventsCsvIsTheWindows();
+    void captureOfTheSession();
     void searchFindsTheDeviceAt9600();
     void statusIsWhatTheSimulatorSent();
     void followEndsCleanlyOnCtrlC();
@@ -232,6 +233,34 @@ void TestCliSim::eventsCsvIsTheWindows() {
     w.dialogs.fileNames = {saved};
     w.form.records().saveEventsCsv();
     QCOMPARE(QString::fromUtf8(fromCli), QString::fromUtf8(readFile(saved)));
+}
+
+void TestCliSim::captureOfTheSession() {
+    TestPorts ports;
+    QTemporaryDir dir;
+    SimProcess sim({"--com", "1", "--stats"});
+    QVERIFY2(sim.started(), sim.startLine());
+    const QString path = dir.filePath(QStringLiteral("session.pcap"));
+    CHECK_EXIT(cli({"--capture", path, "version"}), 0);
+    QProcess tshark;
+    tshark.start(QStringLiteral("tshark"), {QStringLiteral("-r"), path, QStringLiteral("-X"),
+                                            QStringLiteral("lua_script:" TIRMA2_TESTS_DIR "/../resources/wireshark/tirma2.lua"),
+                                            QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+                                            QStringLiteral("tirma2.direction"), QStringLiteral("-e"),
+                                            QStringLiteral("tirma2.code"), QStringLiteral("-e"),
+                                            QStringLiteral("tirma2.checksum_ok")});
+    QVERIFY(tshark.waitForFinished(60000));
+    // The speed, the version request and its answer.
+    QCOMPARE(QString::fromUtf8(tshark.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{"0\t\t", "0\t15\t1", "1\t15\t1"}));
+    // A capture that cannot be written: nothing goes out.
+    const QByteArray before = sim.stop();
+    SimProcess again({"--com", "1", "--stats"});
+    QVERIFY2(again.started(), again.startLine());
+    const Run refused = cli({"--capture", dir.filePath(QStringLiteral("missing/s.pcap")), "version"});
+    CHECK_EXIT(refused, 5);
+    const QByteArray stats = again.stop();
+    QVERIFY2(stats.contains("stats requests=0 "), (before + stats + refused.err.toUtf8()).constData());
 }
 
 void TestCliSim::searchFindsTheDeviceAt9600() {
