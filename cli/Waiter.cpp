@@ -52,6 +52,8 @@ RequestName nameOf(const QByteArray& f) {
 Waiter::Waiter(device::Device& core, Interrupts& interrupts, int timeoutMs, QObject* parent)
     : QObject(parent), core_(core), timeoutMs_(timeoutMs) {
     timer_.setSingleShot(true);
+    // A precise timer: a coarse one may end the wait up to 5 % before the time-out given.
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(timeoutMs);
     connect(&timer_, &QTimer::timeout, this, [this] { end(End::TimedOut); });
 
