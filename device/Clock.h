@@ -29,6 +29,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // The same moment as milliseconds since the epoch: for time stamps taken often (every
+    // frame on the line), without the local time's conversion.
+    virtual qint64 msecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
     // A stopped timer of `interval` ms, owned by `parent`, named `name` (the name the trace
     // and the window's inventory know it by).
     virtual Ticker* ticker(const char* name, int interval, QObject* parent) = 0;
@@ -37,6 +40,7 @@ public:
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 msecsSinceEpoch() const override { return QDateTime::currentMSecsSinceEpoch(); }
     Ticker* ticker(const char* name, int interval, QObject* parent) override;
 };
 

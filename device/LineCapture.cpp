@@ -92,7 +92,7 @@ void LineCapture::record(const devlink::LineEvent& e) {
 }
 
 void LineCapture::packet(Direction direction, Kind kind, const QByteArray& bytes) {
-    const qint64 us = clock_.now().toMSecsSinceEpoch() * 1000;
+    const qint64 us = clock_.msecsSinceEpoch() * 1000;
     const quint32 length = quint32(bytes.size() + 2);
     put32(buffer_, quint32(us / 1000000));
     put32(buffer_, quint32(us % 1000000));

@@ -15,6 +15,16 @@ int LineRow::code() const {
     return std::uint8_t(bytes.at(4));
 }
 
+QString LineRow::words() const {
+    devlink::LineEvent event;
+    event.kind = kind == Request ? devlink::LineEvent::Sent
+               : kind == Unframed ? devlink::LineEvent::Unframed
+                                  : devlink::LineEvent::Received;
+    event.bytes = bytes;
+    event.isShort = kind == ShortAnswer;
+    return eventWords(event);
+}
+
 int LineRow::length() const {
     if (kind == Unframed || bytes.size() < qsizetype(frame::kHeaderSize)) return int(bytes.size());
     return std::uint8_t(bytes.at(5));
@@ -25,8 +35,8 @@ LineFeed::LineFeed(devlink::Exchange& exchange, devlink::Port& port, device::Clo
       exchange_(exchange),
       clock_(clock),
       batchTimer_(clock.ticker("monitorBatch", kBatchMs, this)),
-      openedAt_(clock.now().toMSecsSinceEpoch()) {
-    connect(&port, &devlink::Port::opened, this, [this] { openedAt_ = clock_.now().toMSecsSinceEpoch(); });
+      openedAt_(clock.msecsSinceEpoch()) {
+    connect(&port, &devlink::Port::opened, this, [this] { openedAt_ = clock_.msecsSinceEpoch(); });
     connect(batchTimer_, &device::Ticker::timeout, this, &LineFeed::deliver);
 }
 
@@ -70,13 +80,12 @@ LineRow LineFeed::rowOf(const devlink::LineEvent& event, qint64 at, qint64 since
     row.at = at;
     row.sinceOpen = sinceOpen;
     row.bytes = event.bytes;
-    row.words = eventWords(event);
     return row;
 }
 
 void LineFeed::take(const devlink::LineEvent& event) {
     if (paused_) return;
-    const qint64 now = clock_.now().toMSecsSinceEpoch();
+    const qint64 now = clock_.msecsSinceEpoch();
     pending_.append(rowOf(event, now, now - openedAt_));
 }
 

@@ -30,8 +30,10 @@ struct LineRow {
     qint64 at = 0;         // ms since the epoch, by the core's clock
     qint64 sinceOpen = 0;  // ms since the port opened
     QByteArray bytes;      // as they crossed the line
-    QString words;         // what they mean (FrameWords)
 
+    // What they mean (FrameWords), worked out when a row is shown: rows that are never
+    // looked at cost no words.
+    QString words() const;
     // From a frame's header: its code and its data length; -1 for bytes that made no frame.
     int code() const;
     // Data bytes of a frame; the number of bytes for bytes that made no frame.

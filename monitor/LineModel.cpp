@@ -44,7 +44,7 @@ QString LineModel::text(const LineRow& row, int column) const {
     case Direction: return row.fromDevice() ? kFromDevice : kToDevice;
     case Code: return row.code() < 0 ? QString() : QString::number(row.code());
     case Length: return QString::number(row.length());
-    case Meaning: return row.words;
+    case Meaning: return row.words();
     case Bytes: return QString::fromLatin1(row.bytes.toHex(' ').toUpper());
     default: return {};
     }
@@ -58,7 +58,7 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (index.column() == Time)
             return QDateTime::fromMSecsSinceEpoch(row.at).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"));
-        if (index.column() == Meaning) return row.words;
+        if (index.column() == Meaning) return row.words();
         return {};
     case Qt::BackgroundRole:
         if (row.kind == LineRow::Unframed) return kUnframedColour;
