@@ -6,11 +6,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include "Version.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/dialogs/Guard.h"
+#include "monitor/MonitorWindow.h"
 #include "link/Port.h"
 
 #ifndef TIRMA2_DATA_DIR
@@ -45,7 +47,9 @@ TForm1::TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& sch
       setup_(core_, dialogs, pageDiag_, this),
       diagnostics_(core_, dialogs, pageDiag_),
       config_(core_, dialogs, pageConfig_),
-      records_(core_, dialogs, pageProt_) {
+      records_(core_, dialogs, pageProt_),
+      trend_(core_, dialogs, pageDiag_, this),
+      monitor_(core_, dialogs, this) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -58,6 +62,8 @@ TForm1::TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& sch
         PageControl1->addTab(page, title);
         page->setAccessibleName(title);
     }
+    // "Монитор линии" at the tab bar's free end: no control of the pages moves.
+    PageControl1->setCornerWidget(monitor_.button(), Qt::TopRightCorner);
     PageControl1->setGeometry(rect());
     PageControl1->setCurrentWidget(pageDiag_);
     if (const QScreen* screen = QGuiApplication::primaryScreen())

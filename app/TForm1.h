@@ -1,7 +1,8 @@
 #pragma once
 // TForm1, the main window. It only composes: the device core on the port it is given, the
-// three pages and the parts that build them, and the one rule that binds the pages
-// together: the page "Протокол" opens only once a configuration has been read.
+// three pages and the parts that build them, the voltage trend, the line monitor, and the
+// one rule that binds the pages together: the page "Протокол" opens only once a
+// configuration has been read.
 #include <QWidget>
 
 #include "config/ConfigModule.h"
@@ -9,7 +10,10 @@
 #include "diagnostics/DiagnosticsModule.h"
 #include "records/RecordsModule.h"
 #include "setup/ConnectionBar.h"
+#include "monitor/LineMonitor.h"
+#include "monitor/MonitorWindow.h"
 #include "setup/SetupModule.h"
+#include "trend/TrendModule.h"
 
 class QTabWidget;
 namespace dialogs { class Dialogs; }
@@ -40,6 +44,8 @@ public:
     config::ConfigModule& configuration() { return config_; }
     records::RecordsModule& records() { return records_; }
     setup::SetupModule& setup() { return setup_; }
+    trend::TrendModule& trend() { return trend_; }
+    monitor::LineMonitor& monitor() { return monitor_; }
 
     // The file `name` beside the program, or in the installed data folder.
     static QString dataPath(const QString& name);
@@ -62,4 +68,6 @@ private:
     diag::DiagnosticsModule diagnostics_;
     config::ConfigModule config_;
     records::RecordsModule records_;
+    trend::TrendModule trend_;
+    monitor::LineMonitor monitor_;  // before the core goes: it taps the core's line
 };

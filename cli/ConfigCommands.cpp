@@ -48,7 +48,8 @@ int configReadCommand(Context& c) {
     Waiter::End end{};
     const std::optional<RecordBytes> bytes = readConfiguration(c, &end);
     if (!bytes) return c.failed(end);
-    const QByteArray file = config::settingsFileOf(*bytes, c.options.deviceNumber);
+    // The file the window saves after the same read: no firmware version is read here.
+    const QByteArray file = config::settingsFileOf(*bytes, {c.options.deviceNumber, QString(), c.core.clock().now(), QString()});
     if (c.options.output.isEmpty()) {
         c.out.raw(file);
         return kDone;

@@ -136,6 +136,9 @@ PageWidgets buildPage(QWidget* page) {
     w.btn_load_file = at.button("btn_load_file", QStringLiteral("Загрузить из файла…"), 188, 204, 178, 26);
     w.btn_read_konf = at.button("btn_read_konf", QStringLiteral("Считать конфигурацию"), 6, 394, 238, 30);
     w.btn_write_konf = at.button("btn_write_konf", QStringLiteral("Записать конфигурацию"), 250, 394, 238, 30);
+    // The history of writes and the comparison with a file, in the free strip below.
+    w.btn_history = at.button("btn_history", QStringLiteral("История…"), 6, 428, 238, 22);
+    w.btn_compare = at.button("btn_compare", QStringLiteral("Сравнить с файлом…"), 250, 428, 238, 22);
 
     // Calibration.
     {

@@ -1,7 +1,7 @@
 #pragma once
 // The controls of the page "Конфигурация" and where they sit: the input tabs, the
-// self-start and control-input parameters, the equipment texts, the calibration group and
-// the device's bus settings.
+// self-start and control-input parameters, the equipment texts, the calibration group, the
+// device's bus settings, settings files, the history of writes and the comparison.
 #include <array>
 
 class QCheckBox;
@@ -62,6 +62,8 @@ struct PageWidgets {
     SpinEdit* sp_ute = nullptr;
     QPushButton* btn_save_file = nullptr;  // "Сохранить в файл…"
     QPushButton* btn_load_file = nullptr;  // "Загрузить из файла…"
+    QPushButton* btn_history = nullptr;    // "История…"
+    QPushButton* btn_compare = nullptr;    // "Сравнить с файлом…"
 };
 
 // Builds the page's controls on `page`.

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "config/Verification.h"
 #include "device/Device.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/dialogs/Guard.h"
@@ -18,9 +19,17 @@ const char* const kChannelNames[7] = {"Uкп", "UК1", "UК2", "UК3", "UК4", "
 }  // namespace
 
 ConfigModule::ConfigModule(device::Device& core, dialogs::Dialogs& dialogs, QWidget* page)
-    : core_(core), dialogs_(dialogs), w_(buildPage(page)), fields_(w_, this), files_(fields_, dialogs) {
-    files_.deviceNumber = [this] { return int(core_.deviceNumber()); };
-    for (QPushButton* b : {w_.btn_write_konf, w_.Button5, w_.btn_save_file, w_.btn_load_file}) deviceButtons_.add(b);
+    : core_(core),
+      dialogs_(dialogs),
+      w_(buildPage(page)),
+      fields_(w_, this),
+      files_(fields_, dialogs),
+      comparer_(fields_, files_, dialogs, page, this),
+      history_(core.configuration(), files_, comparer_, dialogs, page, this) {
+    files_.origin = [this] { return origin(); };
+    history_.origin = [this] { return origin(); };
+    for (QPushButton* b : {w_.btn_write_konf, w_.Button5, w_.btn_save_file, w_.btn_load_file, w_.btn_history, w_.btn_compare})
+        deviceButtons_.add(b);
 
     device::Configuration& configuration = core.configuration();
     connect(&configuration, &device::Configuration::received, this, &ConfigModule::showConfiguration);
@@ -32,7 +41,14 @@ ConfigModule::ConfigModule(device::Device& core, dialogs::Dialogs& dialogs, QWid
     connect(&configuration, &device::Configuration::coefficientsWritten, this, [this] {
         dialogs_.information(QStringLiteral("Внимание! Калибровка завершена."), kCalibrationTitle);
     });
-    connect(&core, &device::Device::deviceChanged, this, [this] { deviceButtons_.setEnabled(false); });
+    connect(&configuration, &device::Configuration::heldDifferently, this, &ConfigModule::warnHeldDifferently);
+    connect(&core.clockService(), &device::ClockService::versionRead, this, [this](const QString& v) { firmware_ = v; });
+    connect(&core, &device::Device::deviceChanged, this, [this] {
+        deviceButtons_.setEnabled(false);
+        // What was learnt of the device addressed before is not this one's.
+        firmware_.clear();
+        written_ = Written::Nothing;
+    });
 
     device::Calibration& calibration = core.calibration();
     connect(&calibration, &device::Calibration::sampleTaken, w_.PBk, &QProgressBar::setValue);
@@ -44,6 +60,12 @@ ConfigModule::ConfigModule(device::Device& core, dialogs::Dialogs& dialogs, QWid
     connect(w_.Button5, &QPushButton::clicked, this, guarded(dialogs, [this] { onCalibrateClicked(); }));
     connect(w_.btn_save_file, &QPushButton::clicked, this, guarded(dialogs, [this] { saveSettings(); }));
     connect(w_.btn_load_file, &QPushButton::clicked, this, guarded(dialogs, [this] { loadSettings(); }));
+    connect(w_.btn_history, &QPushButton::clicked, this, guarded(dialogs, [this] { showHistory(); }));
+    connect(w_.btn_compare, &QPushButton::clicked, this, guarded(dialogs, [this] { compareWithFile(); }));
+}
+
+SettingsOrigin ConfigModule::origin() const {
+    return SettingsOrigin{int(core_.deviceNumber()), firmware_, core_.clock().now(), QString()};
 }
 
 void ConfigModule::presetLists() {
@@ -82,7 +104,16 @@ void ConfigModule::onWriteClicked() {
             return;
         }
     }
+    history_.keepBefore(device::History::Action::ConfigurationWrite);
+    written_ = Written::Configuration;
     core_.configuration().write(fields_.record());
+}
+
+void ConfigModule::warnHeldDifferently(const RecordBytes& sent, const RecordBytes& held) {
+    // A read-back of a write made before the device number changed says nothing of this device.
+    if (written_ == Written::Nothing) return;
+    const bool coefficients = written_ == Written::Coefficients;
+    dialogs_.error(heldDifferentlyText(coefficients, sent, held), coefficients ? kCalibrationTitle : kWriteTitle);
 }
 
 void ConfigModule::showConfiguration(const ConfigRecord& record, const RecordBytes& bytes) {
@@ -126,6 +157,8 @@ void ConfigModule::writeCalibration(const std::array<std::int32_t, 7>& sums) {
         return;
     }
     fields_.showCoefficients(result.coefficients);
+    history_.keepBefore(device::History::Action::CalibrationWrite);
+    written_ = Written::Coefficients;
     core_.configuration().writeCoefficients(result.coefficients);
 }
 

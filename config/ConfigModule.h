@@ -1,7 +1,9 @@
 #pragma once
 // The page "Конфигурация": its fields, reading and writing the configuration, the
-// auto-calibration and settings files, bound to the device core. The questions, checks and
-// boxes are the page's; the requests and answers are the core's.
+// auto-calibration, settings files, the history of writes and the comparison with a file,
+// bound to the device core. A write or a calibration is checked by its read-back: when the
+// device holds something else than was sent, a warning names each field. The questions,
+// checks and boxes are the page's; the requests and answers are the core's.
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -10,7 +12,9 @@
 
 #include "config/ConfigFields.h"
 #include "config/ConfigLayout.h"
+#include "config/SettingsComparer.h"
 #include "config/SettingsFiles.h"
+#include "config/WriteHistory.h"
 #include "frameworks/widgets/EnableGroup.h"
 
 namespace device {
@@ -35,6 +39,8 @@ public:
     void onCalibrateClicked();    // "Авто-калибровка"
     void saveSettings() { files_.saveSettings(); }
     void loadSettings() { files_.loadSettings(); }
+    void showHistory() { history_.showHistory(); }         // "История…"
+    void compareWithFile() { comparer_.compareWithFile(); }  // "Сравнить с файлом…"
 
     // The record the fields make, and the fields as a settings file keeps them.
     ConfigRecord fieldsRecord() const { return fields_.record(); }
@@ -52,13 +58,23 @@ private:
     // above zero (the box is then shown).
     std::optional<int> referenceVoltage();
     void writeCalibration(const std::array<std::int32_t, 7>& sums);
+    // The device now addressed, its firmware version when read in this session, and now.
+    SettingsOrigin origin() const;
+    // The read-back of the page's last write shows the device holding something else.
+    void warnHeldDifferently(const RecordBytes& sent, const RecordBytes& held);
 
     device::Device& core_;
     dialogs::Dialogs& dialogs_;
     PageWidgets w_;
     ConfigFields fields_;
     SettingsFiles files_;
+    SettingsComparer comparer_;
+    WriteHistory history_;
     EnableGroup deviceButtons_;
+    QString firmware_;  // the version the device now addressed reported in this session
+    // The kind of the page's last write to the device now addressed, whose read-back is
+    // compared with what was sent.
+    enum class Written { Nothing, Configuration, Coefficients } written_ = Written::Nothing;
 };
 
 }  // namespace config

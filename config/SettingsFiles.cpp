@@ -12,13 +12,15 @@ SettingsFiles::SettingsFiles(ConfigFields& fields, dialogs::Dialogs& dialogs) : 
 
 void SettingsFiles::saveSettings() {
     dialogs::Dialogs& dialogs = dialogs_;
-    const int number = deviceNumber ? deviceNumber() : 0;
+    const int number = origin ? origin().device : 0;
     const QString path = dialogs.saveFileName(QStringLiteral("Сохранить настройки в файл"), QDir::homePath(),
                                               QStringLiteral("ТИРМА_№%1_настройки.json").arg(number),
                                               QStringLiteral("Настройки ТИРМА-2 (*.json)"));
     if (path.isEmpty()) return;
+    // The time is the moment of saving, taken after the file dialog.
+    const SettingsOrigin from = origin ? origin() : SettingsOrigin{};
     QString why;
-    if (!files::saveWhole(path, writeSettings(fields_.shown(), fields_.record().encode(), number), &why)) {
+    if (!files::saveWhole(path, writeSettings(fields_.shown(), fields_.record().encode(), from), &why)) {
         dialogs.error(QStringLiteral("Файл настроек %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), why));
         return;
     }
@@ -27,20 +29,25 @@ void SettingsFiles::saveSettings() {
 }
 
 void SettingsFiles::loadSettings() {
-    dialogs::Dialogs& dialogs = dialogs_;
-    const QString path = dialogs.openFileName(QStringLiteral("Загрузить настройки из файла"), QDir::homePath(),
-                                              QStringLiteral("Настройки ТИРМА-2 (*.json)"));
-    if (path.isEmpty()) return;
-    const SettingsResult result = readSettingsFile(path, fields_.specs());
-    if (!result.settings) {
-        dialogs.error(settingsNotLoaded(path, result.error));
-        return;
-    }
-    fields_.load(*result.settings);
-    dialogs.information(QStringLiteral("Настройки загружены из файла %1. Проверьте поля и запишите их в устройство "
-                                       "кнопкой «Записать конфигурацию».")
-                            .arg(QDir::toNativeSeparators(path)),
-                        QStringLiteral("Загрузка настроек"));
+    const QString path = dialogs_.openFileName(QStringLiteral("Загрузить настройки из файла"), QDir::homePath(),
+                                               QStringLiteral("Настройки ТИРМА-2 (*.json)"));
+    if (!path.isEmpty()) loadFrom(path);
+}
+
+void SettingsFiles::loadFrom(const QString& path) {
+    const std::optional<Settings> settings = read(path);
+    if (!settings) return;
+    fields_.load(*settings);
+    dialogs_.information(QStringLiteral("Настройки загружены из файла %1. Проверьте поля и запишите их в устройство "
+                                        "кнопкой «Записать конфигурацию».")
+                             .arg(QDir::toNativeSeparators(path)),
+                         QStringLiteral("Загрузка настроек"));
+}
+
+std::optional<Settings> SettingsFiles::read(const QString& path) {
+    SettingsResult result = readSettingsFile(path, fields_.specs());
+    if (!result.settings) dialogs_.error(settingsNotLoaded(path, result.error));
+    return std::move(result.settings);
 }
 
 }  // namespace config

@@ -34,7 +34,12 @@ public:
 
     // A configuration of the device now addressed has been read.
     bool loaded() const { return loaded_; }
-    void forget() { loaded_ = false; }
+    // Another device is addressed: nothing read or written before is this one's.
+    void forget() {
+        loaded_ = false;
+        sent_.reset();
+        readBack_.reset();
+    }
     // The latest record the device sent.
     const std::optional<config::RecordBytes>& lastRead() const { return last_; }
 

@@ -240,9 +240,9 @@ QJsonObject fieldsShown(const ConfigRecord& received, int speedCode) {
     return shown;
 }
 
-QByteArray settingsFileOf(const RecordBytes& bytes, int deviceNumber) {
+QByteArray settingsFileOf(const RecordBytes& bytes, const SettingsOrigin& origin) {
     const ConfigRecord received = ConfigRecord::decode(bytes.data());
-    return writeSettings(fieldsShown(received, bytes[0]), recordShown(received).encode(), deviceNumber);
+    return writeSettings(fieldsShown(received, bytes[0]), recordShown(received).encode(), origin);
 }
 
 ConfigRecord settingsOver(const ConfigRecord& device, const Settings& settings) {

@@ -35,8 +35,11 @@ QJsonObject fieldsShown(const ConfigRecord& received, int speedCode);
 // The record the page's fields make from `received`.
 ConfigRecord recordShown(const ConfigRecord& received);
 // The settings file the page saves after reading `bytes` (a configuration answer's data)
-// from device `deviceNumber`.
-QByteArray settingsFileOf(const RecordBytes& bytes, int deviceNumber);
+// from the device `origin` names.
+QByteArray settingsFileOf(const RecordBytes& bytes, const SettingsOrigin& origin);
+inline QByteArray settingsFileOf(const RecordBytes& bytes, int deviceNumber) {
+    return settingsFileOf(bytes, SettingsOrigin{deviceNumber, {}, {}, {}});
+}
 
 // The record the page writes when `settings` (checked) were loaded into its fields after
 // `device` was read: every loaded field from the file, the rest (the calibration

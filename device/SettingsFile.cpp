@@ -7,17 +7,29 @@
 
 #include <cmath>
 
+#include "Version.h"
+
 namespace config {
 
-QByteArray writeSettings(const QJsonObject& fields, const RecordBytes& record, int deviceNumber) {
+QByteArray writeSettings(const QJsonObject& fields, const RecordBytes& record, const SettingsOrigin& origin) {
     QJsonObject doc{
         {QStringLiteral("format"), kSettingsFormat},
         {QStringLiteral("version"), kSettingsVersion},
-        {QStringLiteral("device"), deviceNumber},
+        {QStringLiteral("device"), origin.device},
+        {QStringLiteral("firmware"), origin.firmware.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(origin.firmware)},
+        {QStringLiteral("program"), QStringLiteral(TIRMA2_VERSION)},
         {QStringLiteral("fields"), fields},
         {QStringLiteral("record"),
          QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(record.data()), kRecordSize).toHex())},
     };
+    if (origin.time.isValid()) {
+        // The local time with its offset from UTC written out, so that it reads the same anywhere.
+        const QDateTime local = origin.time.toLocalTime();
+        doc.insert(QStringLiteral("time"),
+                   QJsonObject{{QStringLiteral("utc"), origin.time.toUTC().toString(Qt::ISODate)},
+                               {QStringLiteral("local"), local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate)}});
+    }
+    if (!origin.action.isEmpty()) doc.insert(QStringLiteral("action"), origin.action);
     return QJsonDocument(doc).toJson(QJsonDocument::Indented);
 }
 
@@ -70,8 +82,10 @@ SettingsResult readSettings(const QByteArray& content, const QList<FieldSpec>& s
     const QJsonObject root = doc.object();
     if (root.value(QStringLiteral("format")).toString() != kSettingsFormat)
         return fail(QStringLiteral("это не файл настроек ТИРМА-2 (нет формата «%1»)").arg(kSettingsFormat));
-    if (root.value(QStringLiteral("version")).toInt(-1) != kSettingsVersion)
-        return fail(QStringLiteral("версия файла не %1").arg(kSettingsVersion));
+    // Version 2 adds only where the settings came from, which reading ignores.
+    const int version = root.value(QStringLiteral("version")).toInt(-1);
+    if (version < 1 || version > kSettingsVersion)
+        return fail(QStringLiteral("неизвестная версия файла (программа читает версии 1…%1)").arg(kSettingsVersion));
 
     const QByteArray hex = root.value(QStringLiteral("record")).toString().toLatin1();
     const QByteArray bytes = QByteArray::fromHex(hex);
@@ -83,8 +97,11 @@ SettingsResult readSettings(const QByteArray& content, const QList<FieldSpec>& s
     const QJsonObject fields = fieldsValue.toObject();
     Settings s;
     for (const FieldSpec& spec : specs) {
-        if (!spec.loaded) continue;
         const QJsonValue value = fields.value(spec.name);
+        if (!spec.loaded) {
+            if (checkField(spec, value).isEmpty()) s.kept.insert(spec.name, value);
+            continue;
+        }
         if (const QString why = checkField(spec, value); !why.isEmpty())
             return fail(QStringLiteral("поле %1: %2").arg(spec.name, why));
         s.fields.insert(spec.name, value);

@@ -2,7 +2,9 @@
 // The settings file: a device's configuration kept on disk, to archive it or to put the
 // same settings on another device. A small JSON document:
 //
-//   { "format": "tirma2-settings", "version": 1, "device": 600,
+//   { "format": "tirma2-settings", "version": 2, "device": 600,
+//     "firmware": "ТИРМА-2 v4.07", "program": "11.3",
+//     "time": { "utc": "2026-12-13T07:00:00Z", "local": "2026-12-13T10:00:00+03:00" },
 //     "fields": { "sp_uko": 140, "chb_iko1": true, "cb_tipko1": "СТОП1",
 //                 "tipo_text": "Насос 3         ", "st_kup": "512", ... },
 //     "record": "008c0f..." }
@@ -12,7 +14,14 @@
 // 69 bytes those fields make, in hex, so that a value no field can show (an unknown bus
 // protocol) is kept too. Reading checks the whole document against the fields it is meant
 // for and gives either every value or the first thing wrong.
+//
+// Where the settings came from is told beside them: the device's number, its firmware
+// version when it was read in the same session (null otherwise), when the file was made
+// (UTC and the PC's local time), the version of the program that made it, and in the
+// history of writes what was about to be done ("action"). Reading ignores all of it, so
+// a file of version 1, which has only "device", loads as before.
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -25,7 +34,8 @@
 namespace config {
 
 inline const QString kSettingsFormat = QStringLiteral("tirma2-settings");
-constexpr int kSettingsVersion = 1;
+// The version written; every version from 1 up to it is read.
+constexpr int kSettingsVersion = 2;
 
 // A field as a file may fill it.
 struct FieldSpec {
@@ -39,11 +49,26 @@ struct FieldSpec {
     QString caption;            // what the page calls the field (its tab or group, then its label)
 };
 
-QByteArray writeSettings(const QJsonObject& fields, const RecordBytes& record, int deviceNumber);
+// Where a file's settings came from.
+struct SettingsOrigin {
+    int device = 0;
+    QString firmware;  // empty: not read in this session
+    QDateTime time;    // when the file was made; not written when invalid
+    QString action;    // a history entry: what was about to be done (see device/History.h)
+};
+
+// The file; the program's own version goes with it.
+QByteArray writeSettings(const QJsonObject& fields, const RecordBytes& record, const SettingsOrigin& origin);
+inline QByteArray writeSettings(const QJsonObject& fields, const RecordBytes& record, int deviceNumber) {
+    return writeSettings(fields, record, SettingsOrigin{deviceNumber, {}, {}, {}});
+}
 
 struct Settings {
     QJsonObject fields;  // every loaded field, checked
     RecordBytes record{};
+    // The fields never loaded (the coefficients, the device speed) as the file has them,
+    // those that pass their field's check: shown when a file is compared, never loaded.
+    QJsonObject kept;
 };
 
 struct SettingsResult {

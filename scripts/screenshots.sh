@@ -7,6 +7,8 @@
 #                                "Считать учетную запись"
 #   docs/speed-14400-window.png  the window of "14400 бод/сек" (TForm2), under way
 #   docs/search-window.png       the window of "Поиск ТИРМА" (TForm3), under way
+#   docs/trend-window.png        the window "Тренд напряжений" over a cycle of the simulated
+#                                device: motor starts and trips, a voltage dip, the cursor set
 #
 # Installs what is missing, builds the program (BUILD_DIR, default build/, as scripts/run.sh
 # does), starts Xvfb, the simulator and the program, and drives the program with xdotool:
@@ -15,7 +17,8 @@
 # simulator with --fault drop), so that they stay open. No window manager runs: the
 # pictures show the windows without their frames and title bars.
 #
-#   scripts/screenshots.sh                 # all five
+#   scripts/screenshots.sh                 # all six
+#   ONLY=trend scripts/screenshots.sh      # the trend window alone
 #   BUILD_DIR=build-x JOBS=1 scripts/screenshots.sh
 #   NO_BUILD=1 scripts/screenshots.sh      # with the programs already built there
 set -euo pipefail
@@ -184,12 +187,13 @@ answer_box() {
   wait_for 5 gone "$title" || fail "the box '$title' did not close in 5 s"
 }
 
-# grab FILE: the main window's part of the screen, with the window shown over it if any,
-# into docs/FILE (no dates in the file: the same picture gives the same bytes).
+# grab FILE [WxH+X+Y]: the main window's part of the screen (or the part given), with the
+# window shown over it if any, into docs/FILE (no dates in the file: the same picture gives
+# the same bytes).
 grab() {
-  local file=$1
+  local file=$1 part=${2:-${win_w}x${win_h}+${win_x}+${win_y}}
   sleep 0.5  # the last drawing
-  import -window root -crop "${win_w}x${win_h}+${win_x}+${win_y}" +repage -strip "$out/$file.tmp.png"
+  import -window root -crop "$part" +repage -strip "$out/$file.tmp.png"
   mv "$out/$file.tmp.png" "$out/$file"
   step "docs/$file"
 }
@@ -197,6 +201,10 @@ grab() {
 polled() { [ "$(wc -l < "$work/answers.log")" -ge "$1" ]; }
 sim_age_ms() { echo $((($(date +%s%N) - sim_started) / 1000000)); }
 
+only=${ONLY:-all}
+case "$only" in all | trend) ;; *) fail "ONLY=$only: all or trend" ;; esac
+
+if [ "$only" = all ]; then
 # ---- The three pages -----------------------------------------------------------------
 
 # The device runs its cycle: the motor starts 3 s after power-up and runs until 11 s.
@@ -259,5 +267,29 @@ sleep 2  # the search is at 600 baud; the whole takes under 5 s
 grab search-window.png
 key_to "$form3_title" space
 wait_for 5 gone "$form3_title" || fail "the window of Поиск ТИРМА did not close in 5 s"
+fi
+
+# ---- The voltage trend ---------------------------------------------------------------
+
+# The device's cycle from its start, polled: the motor starts at 3 s and trips at 11 s, starts
+# again at 21 s, the supply dips at 25-29 s (the motor trips on the critical voltage), and the
+# next round begins at 36 s. The trend shows the last minute of it, the cursor in the dip.
+stop "$app_pid"
+app_pid=''
+start_simulator --scenario cycle
+start_program
+
+step "Тренд напряжений"
+trend_title='^Тренд напряжений$'
+click diagnos
+wait_for 10 polled 5 || fail "the poll did not start: no status answers in 10 s"
+click btn_trend
+wait_for 5 shown "$trend_title" || fail "the window Тренд напряжений did not show in 5 s"
+eval "$(xdotool getwindowgeometry --shell "$(window_of "$trend_title")")"
+trend_part="${WIDTH}x${HEIGHT}+${X}+${Y}"
+while [ "$(sim_age_ms)" -lt 62000 ]; do sleep 0.2; done
+# A click into the plot about 35 s before its newest point: the cursor at the critical voltage.
+xdotool mousemove --sync $((X + WIDTH * 36 / 100)) $((Y + HEIGHT / 2)) click 1
+grab trend-window.png "$trend_part"
 
 step "done"

@@ -96,11 +96,16 @@ QString buddyText(QWidget* w) {
 class TestCliShared : public QObject {
     Q_OBJECT
 private slots:
+    // The window's writes keep their history in a data folder of the test's own.
+    void initTestCase() { qputenv("XDG_DATA_HOME", dataHome_.path().toLocal8Bit()); }
     void fieldTableIsThePage();
     void fieldsAndFileOfAReadAreThePages();
     void settingsOverADeviceAreWhatThePageWrites();
     void eventTableIsTheGridAndItsCsv();
     void reportContentIsThePages();
+
+private:
+    QTemporaryDir dataHome_;
 };
 
 void TestCliShared::fieldTableIsThePage() {
@@ -171,7 +176,12 @@ void TestCliShared::fieldsAndFileOfAReadAreThePages() {
         const QString path = dir.filePath(QStringLiteral("page%1.json").arg(round));
         w.dialogs.fileNames = {path};
         w.child<QPushButton>("btn_save_file")->click();
-        QCOMPARE(config::settingsFileOf(bytes, 600), readFile(path));
+        // The same file, made at the moment the page's file tells.
+        const QByteArray saved = readFile(path);
+        const QDateTime made = QDateTime::fromString(
+            QJsonDocument::fromJson(saved).object().value("time").toObject().value("utc").toString(), Qt::ISODate);
+        QVERIFY(made.isValid());
+        QCOMPARE(config::settingsFileOf(bytes, {600, QString(), made, QString()}), saved);
     }
 }
 

@@ -147,11 +147,17 @@ void TestCliSim::configReadIsTheWindowsFileAndWritesIntoAnotherDevice() {
         const QString saved = dir.filePath(QStringLiteral("window.json"));
         w.dialogs.fileNames = {saved};
         w.button("btn_save_file")->click();
-        QCOMPARE(readFile(file), readFile(saved));
+        // Made at two moments: the same but for the time each tells.
+        QJsonObject fromCli = QJsonDocument::fromJson(readFile(file)).object();
+        QJsonObject fromWindow = QJsonDocument::fromJson(readFile(saved)).object();
+        QVERIFY(fromCli.value("time").toObject().contains("utc") && fromWindow.value("time").toObject().contains("utc"));
+        fromCli.remove("time");
+        fromWindow.remove("time");
+        QCOMPARE(fromCli, fromWindow);
     }
     const QJsonObject settings = QJsonDocument::fromJson(readFile(file)).object();
     QCOMPARE(settings.value("format").toString(), QStringLiteral("tirma2-settings"));
-    QCOMPARE(settings.value("version").toInt(), 1);
+    QCOMPARE(settings.value("version").toInt(), 2);
     QCOMPARE(settings.value("device").toInt(), 600);
 
     // Into device B, whose settings differ.

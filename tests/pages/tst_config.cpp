@@ -1,19 +1,28 @@
 // The page "Конфигурация" on an in-memory line: a configuration answer shown in the fields,
-// the write with its checks, acknowledgement and read-back, the auto-calibration, the two
-// text fields, and settings files.
+// the write with its checks, acknowledgement and read-back (and the warning when the device
+// holds something else), the auto-calibration, the two text fields, settings files, the
+// history of writes and the comparison with a file.
 #include <QtTest>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QTreeWidget>
 
+#include <memory>
 #include <random>
 
+#include "Version.h"
+#include "config/CompareDialog.h"
 #include "config/ConfigModule.h"
+#include "config/HistoryDialog.h"
+#include "device/SettingsFields.h"
 #include "frameworks/widgets/Controls.h"
 #include "frameworks/widgets/StringGrid.h"
 #include "support/FileSizeLimit.h"
@@ -110,7 +119,78 @@ struct Page : FakeWindow {
         }
         answer(frameBytes(600, 1, d));
     }
+    // "Записать конфигурацию", confirmed: the frames it sent.
+    QList<QByteArray> clickWrite() {
+        dialogs.answers = {dialogs::Answer::Yes};
+        ui().btn_write_konf->click();
+        return sent();
+    }
+    // "Авто-калибровка" at 100 V, confirmed, and ten samples of 1000 on every channel: each
+    // coefficient 100. The frames sent after the last sample.
+    QList<QByteArray> calibrate() {
+        ui().ed_datak->setText(QStringLiteral("100"));
+        dialogs.answers = {dialogs::Answer::Yes};
+        ui().Button5->click();
+        for (int n = 1; n <= 10; ++n) {
+            sent();
+            calibrationSample(1000);
+        }
+        return sent();
+    }
+    // The device acknowledges a configuration write (kind 0) or a coefficient write (kind 1);
+    // the read-back's request goes out.
+    void acknowledge(int kind) {
+        answer(frameBytes(600, 3, QByteArray(1, char(kind))));
+        sent();
+    }
+    // The device answers a read with `record` (byte 0 set to the speed code 5).
+    void readBack(RecordBytes record) {
+        record[0] = 5;
+        answer(frameBytes(600, 2, bytesOf(record)));
+    }
+    // The box texts whose text starts with `start`.
+    QStringList boxesStarting(const QString& start) const {
+        QStringList found;
+        for (const QString& t : dialogs.texts())
+            if (t.startsWith(start)) found << t;
+        return found;
+    }
+    config::HistoryDialog* historyWindow() { return form->findChild<config::HistoryDialog*>("HistoryDialog"); }
+    config::CompareDialog* compareWindow() { return form->findChild<config::CompareDialog*>("CompareDialog"); }
 };
+
+const QString kHeldDifferently = QStringLiteral("Устройство сохранило не то, что было записано:");
+const QString kHistoryNotKept = QStringLiteral("Настройки, которые устройство хранило до записи, не сохранены в историю");
+
+// The history folder of device 600 under the data folder the test set.
+QString historyDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tirma2/history/600");
+}
+// Its files, oldest first (the names begin with the time they were made).
+QStringList historyFiles() { return QDir(historyDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+QJsonObject jsonOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+void writeJson(const QString& path, const QJsonObject& doc) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QJsonDocument(doc).toJson());
+}
+
+// The rows of a list window as the user reads them: the columns joined by " | ", and in the
+// comparison " (не переносится)" for a row whose box cannot be ticked.
+QStringList rowsOf(const QTreeWidget* list, bool comparison = true) {
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        QStringList columns;
+        for (int c = 0; c < list->columnCount(); ++c) columns << item->text(c);
+        rows << columns.join(QStringLiteral(" | ")) +
+                    (!comparison || item->flags() & Qt::ItemIsUserCheckable ? QString() : QStringLiteral(" (не переносится)"));
+    }
+    return rows;
+}
 
 }  // namespace
 
@@ -139,7 +219,37 @@ private slots:
     void badSettingsFilesChangeNothing_data();
     void badSettingsFilesChangeNothing();
     void settingsOnAFullDisk();
+    void settingsFileTellsWhereItCameFrom();
+    void settingsFileVersions_data();
+    void settingsFileVersions();
+
+    void writeIsCheckedByItsReadBack_data();
+    void writeIsCheckedByItsReadBack();
+    void calibrationIsCheckedByItsReadBack_data();
+    void calibrationIsCheckedByItsReadBack();
+    void readBackThatNeverComesShowsNothing();
+
+    void historyAndCompareButtonsInFreeSpace();
+    void writeKeepsWhatTheDeviceHeldBefore();
+    void historyKeepsTheNewest200();
+    void unwritableHistoryIsSaidOnce();
+    void historyEntryComparedOrLoaded();
+
+    void compareListsOnlyTheDifferences_data();
+    void compareListsOnlyTheDifferences();
+    void compareRefusesABadFile();
+
+    // Every test keeps its history of writes in a data folder of its own.
+    void init();
+
+private:
+    std::unique_ptr<QTemporaryDir> dataHome_;
 };
+
+void TestConfig::init() {
+    dataHome_ = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", dataHome_->path().toLocal8Bit());
+}
 
 void TestConfig::readShowsTheDeviceConfiguration() {
     FakeWindow w;
@@ -609,6 +719,457 @@ void TestConfig::settingsOnAFullDisk() {
     QCOMPARE(p.dialogs.boxes[0].icon, dialogs::Icon::Error);
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());  // no temporary left either
+}
+
+void TestConfig::settingsFileTellsWhereItCameFrom() {
+    QTemporaryDir dir;
+    Page p;
+    auto save = [&](const QString& name) {
+        const QString path = dir.filePath(name);
+        p.dialogs.fileNames = {path};
+        p.ui().btn_save_file->click();
+        return jsonOf(path);
+    };
+    QDateTime before = QDateTime::currentDateTimeUtc();
+    before = before.addMSecs(-before.time().msec());  // the file tells whole seconds
+    const QJsonObject unread = save(QStringLiteral("a.json"));
+    // The firmware version, once read in this session, goes with the next files.
+    p.child<QPushButton>("Button3")->click();
+    p.answer(frameBytes(600, 15, QByteArray("TIRMA-2 v3").append(6, '\0')));
+    const QString firmware = p.child<QLabel>("st_vmk")->text();
+    QVERIFY(!firmware.isEmpty());
+    const QJsonObject read = save(QStringLiteral("b.json"));
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+
+    QCOMPARE(unread.value("firmware"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(read.value("firmware").toString(), firmware);
+    for (const QJsonObject& doc : {unread, read}) {
+        QCOMPARE(doc.value("version").toInt(), 2);
+        QCOMPARE(doc.value("device").toInt(), 600);
+        QCOMPARE(doc.value("program").toString(), QStringLiteral(TIRMA2_VERSION));
+        QVERIFY(!doc.contains("action"));  // a file the user saves was made before nothing
+        const QJsonObject time = doc.value("time").toObject();
+        const QDateTime utc = QDateTime::fromString(time.value("utc").toString(), Qt::ISODate);
+        const QDateTime local = QDateTime::fromString(time.value("local").toString(), Qt::ISODate);
+        QVERIFY2(utc.isValid() && utc.timeSpec() == Qt::UTC, qPrintable(time.value("utc").toString()));
+        QVERIFY2(before <= utc && utc <= after, qPrintable(utc.toString(Qt::ISODate)));
+        QCOMPARE(local, utc);  // the same moment, told with the PC's offset
+        QCOMPARE(local.offsetFromUtc(), utc.toLocalTime().offsetFromUtc());
+    }
+}
+
+void TestConfig::settingsFileVersions_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("withOrigin");
+    QTest::addColumn<QString>("refusal");  // empty: the file loads
+    QTest::newRow("2, as saved") << 2 << true << "";
+    QTest::newRow("1, without where it came from") << 1 << false << "";
+    QTest::newRow("3") << 3 << true << "неизвестная версия файла (программа читает версии 1…2)";
+    QTest::newRow("0") << 0 << false << "неизвестная версия файла (программа читает версии 1…2)";
+}
+
+void TestConfig::settingsFileVersions() {
+    QFETCH(int, version);
+    QFETCH(bool, withOrigin);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.json"));
+    Page p;
+    p.dialogs.fileNames = {path};
+    p.ui().btn_save_file->click();
+    const QJsonObject saved = p.config().fieldsShown();
+    QJsonObject doc = jsonOf(path);
+    doc.insert("version", version);
+    if (!withOrigin)
+        for (const char* key : {"firmware", "time", "program"}) doc.remove(QLatin1String(key));
+    writeJson(path, doc);
+
+    ConfigRecord other;
+    other.coefficients = {700, 701, 702, 703, 704, 705, 706};
+    p.read(other);
+    const QJsonObject before = p.config().fieldsShown();
+    p.dialogs.boxes.clear();
+    p.dialogs.fileNames = {path};
+    p.ui().btn_load_file->click();
+    QCOMPARE(p.dialogs.boxes.size(), 1);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(p.dialogs.boxes[0].text, QStringLiteral("Файл настроек %1 не загружен: %2.").arg(path, refusal));
+        QCOMPARE(p.config().fieldsShown(), before);
+        return;
+    }
+    QCOMPARE(p.dialogs.boxes[0].title, QStringLiteral("Загрузка настроек"));
+    QJsonObject expected = saved;
+    for (const char* kept : {"st_kup", "st_ku1", "st_ku2", "st_ku3", "st_ku4", "st_ku5", "st_ku6", "cb_speed"})
+        expected.insert(QLatin1String(kept), before.value(QLatin1String(kept)));
+    QCOMPARE(p.config().fieldsShown(), expected);
+}
+
+void TestConfig::writeIsCheckedByItsReadBack_data() {
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("mask");        // XORed into that byte of the read-back
+    QTest::addColumn<QString>("warning");  // the warning's lines after the first; empty: none
+    QTest::newRow("held as sent") << 66 << 0 << "";
+    QTest::newRow("a number") << 66 << 0x01 << "Адрес: записано 99, в устройстве 98";
+    QTest::newRow("a check mark") << 2 << 0x80
+                                  << "Парамметры самозапуска: Разрешение самозапуска: записано да, в устройстве нет";
+    QTest::newRow("a text") << 49 << 0x01 << "Объек/установка: записано «КНС-2», в устройстве «ЛНС-2»";
+    QTest::newRow("a bit no field shows") << 3 << 0x10 << "байт 3: записано 0x45, в устройстве 0x55";
+}
+
+void TestConfig::writeIsCheckedByItsReadBack() {
+    QFETCH(int, byte);
+    QFETCH(int, mask);
+    QFETCH(QString, warning);
+    Page p;
+    p.ui().sp_uaddr->setValue(99);
+    RecordBytes record = p.config().fieldsRecord().encode();
+    QCOMPARE(p.clickWrite(), QList<QByteArray>{frameBytes(600, 3, bytesOf(record))});
+    p.acknowledge(0);
+    record[std::size_t(byte)] ^= std::uint8_t(mask);
+    p.readBack(record);
+
+    QStringList expected{QStringLiteral("Внимание данные конфигурации будут изменены! Продолжить?"),
+                         QStringLiteral("Конфигурация записана"), QStringLiteral("Конфигурация считана")};
+    if (!warning.isEmpty()) expected << kHeldDifferently + QLatin1Char('\n') + warning;
+    QCOMPARE(p.dialogs.texts(), expected);
+    if (!warning.isEmpty()) {
+        QCOMPARE(p.dialogs.boxes.last().title, QStringLiteral("Запись конфигурации"));
+        QCOMPARE(p.dialogs.boxes.last().icon, dialogs::Icon::Error);
+    }
+    // The fields show what the device holds.
+    QCOMPARE(p.config().fieldsShown(), config::fieldsShown(ConfigRecord::decode(record.data()), 5));
+    QVERIFY(p.sent().isEmpty());
+}
+
+void TestConfig::calibrationIsCheckedByItsReadBack_data() {
+    QTest::addColumn<int>("held");  // what the device keeps of UК2 (100 written)
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("held as written") << 100 << "";
+    QTest::newRow("one coefficient held otherwise") << 101 << "Калибровка: UК2: записано 100, в устройстве 101";
+}
+
+void TestConfig::calibrationIsCheckedByItsReadBack() {
+    QFETCH(int, held);
+    QFETCH(QString, warning);
+    Page p;
+    QByteArray coefficients(1, '\1');
+    for (int i = 0; i < 7; ++i) coefficients.append(char(0)).append(char(100));
+    QCOMPARE(p.calibrate(), QList<QByteArray>{frameBytes(600, 3, coefficients)});
+    p.acknowledge(1);
+    // The device holds other settings than the page shows: a calibration does not write them.
+    ConfigRecord device = sample();
+    device.address = 17;
+    device.coefficients = {100, 100, std::uint16_t(held), 100, 100, 100, 100};
+    p.readBack(device.encode());
+
+    QStringList expected{QStringLiteral("Внимание данные калибровки будут изменены! Продолжить?"),
+                         QStringLiteral("Внимание! Калибровка завершена."), QStringLiteral("Конфигурация считана")};
+    if (!warning.isEmpty()) expected << kHeldDifferently + QLatin1Char('\n') + warning;
+    QCOMPARE(p.dialogs.texts(), expected);
+    if (!warning.isEmpty()) QCOMPARE(p.dialogs.boxes.last().title, QStringLiteral("Автокалибровка"));
+    QCOMPARE(p.ui().st_ku[1]->text(), QString::number(held));
+}
+
+void TestConfig::readBackThatNeverComesShowsNothing() {
+    Page p;
+    p.ui().sp_uaddr->setValue(99);
+    QCOMPARE(p.clickWrite().size(), 1);
+    p.acknowledge(0);  // the read-back is asked for and never answered
+    const QStringList boxes{QStringLiteral("Внимание данные конфигурации будут изменены! Продолжить?"),
+                            QStringLiteral("Конфигурация записана")};
+    QCOMPARE(p.dialogs.texts(), boxes);
+    // Another device is addressed and read: what it holds is no read-back of that write.
+    p.child<SpinEdit>("frm1_zn")->setValue(601);
+    p.ui().btn_read_konf->click();
+    QCOMPARE(p.sent(), QList<QByteArray>{frameBytes(601, 2, {})});
+    p.answer(frameBytes(601, 2, bytesOf(sample().encode())));
+    QCOMPARE(p.dialogs.texts(), boxes + QStringList{QStringLiteral("Конфигурация считана")});
+}
+
+void TestConfig::historyAndCompareButtonsInFreeSpace() {
+    FakeWindow w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.form->pages()->setCurrentWidget(w.form->configPage());
+    auto* history = w.child<QPushButton>("btn_history");
+    auto* compare = w.child<QPushButton>("btn_compare");
+    QCOMPARE(history->text(), QStringLiteral("История…"));
+    QCOMPARE(compare->text(), QStringLiteral("Сравнить с файлом…"));
+    QVERIFY(!history->isEnabled() && !compare->isEnabled());
+    // Whole on the page, over no other control of it.
+    QWidget* page = w.form->configPage();
+    for (QPushButton* b : {history, compare}) {
+        QVERIFY2(page->rect().contains(b->geometry()), qPrintable(b->objectName()));
+        QVERIFY(b->isVisible());
+        for (QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != b && other->isVisible())
+                QVERIFY2(!other->geometry().intersects(b->geometry()), qPrintable(b->objectName() + ' ' + other->objectName()));
+    }
+    w.configurationLoaded();
+    QVERIFY(history->isEnabled() && compare->isEnabled());
+}
+
+void TestConfig::writeKeepsWhatTheDeviceHeldBefore() {
+    Page p;
+    const QJsonObject held = p.config().fieldsShown();
+    p.child<QPushButton>("Button3")->click();
+    p.answer(frameBytes(600, 15, QByteArray("TIRMA-2 v3").append(6, '\0')));
+    p.sent();
+    p.dialogs.boxes.clear();
+    p.ui().sp_uko->setValue(160);
+    QDateTime before = QDateTime::currentDateTimeUtc();
+    before = before.addMSecs(-before.time().msec());
+    QCOMPARE(p.clickWrite().size(), 1);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    // Written before the write was sent: there already, acknowledged or not.
+    const QStringList files = historyFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files[0].endsWith(QLatin1String("-configuration-write.json")), qPrintable(files[0]));
+    const QString path = QDir(historyDir()).filePath(files[0]);
+    const QJsonObject entry = jsonOf(path);
+    QCOMPARE(entry.value("fields").toObject(), held);  // what the device held, not the field as edited
+    QCOMPARE(entry.value("fields").toObject().value("sp_uko").toInt(), 150);
+    QCOMPARE(entry.value("record").toString(), QString::fromLatin1(bytesOf(config::recordShown(sample()).encode()).toHex()));
+    QCOMPARE(entry.value("version").toInt(), 2);
+    QCOMPARE(entry.value("device").toInt(), 600);
+    QCOMPARE(entry.value("firmware").toString(), p.child<QLabel>("st_vmk")->text());
+    QCOMPARE(entry.value("program").toString(), QStringLiteral(TIRMA2_VERSION));
+    QCOMPARE(entry.value("action").toString(), QStringLiteral("configuration-write"));
+    const QDateTime time = QDateTime::fromString(entry.value("time").toObject().value("utc").toString(), Qt::ISODate);
+    QVERIFY2(before <= time && time <= after, qPrintable(time.toString(Qt::ISODate)));
+    const config::SettingsResult asFile = config::readSettingsFile(path, config::pageFields());
+    QVERIFY2(asFile.settings, qPrintable(asFile.error));
+    QCOMPARE(p.boxesStarting(kHistoryNotKept), QStringList{});
+
+    // A calibration keeps the read-back of that write.
+    p.acknowledge(0);
+    ConfigRecord written = sample();
+    written.limitVoltage = 160;
+    p.readBack(written.encode());
+    QCOMPARE(p.calibrate().size(), 1);
+    QCOMPARE(historyFiles().size(), 2);
+
+    // "История…": newest first, each with the date and time it was made and what followed.
+    p.ui().btn_history->click();
+    config::HistoryDialog* window = p.historyWindow();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("История записей устройства №600"));
+    QStringList expected;
+    for (const QString& name : QStringList{historyFiles()[1], historyFiles()[0]}) {
+        const QJsonObject e = jsonOf(QDir(historyDir()).filePath(name));
+        const QDateTime at = QDateTime::fromString(e.value("time").toObject().value("utc").toString(), Qt::ISODate).toLocalTime();
+        expected << QStringLiteral("%1 | %2 | %3")
+                        .arg(at.toString(QStringLiteral("dd.MM.yyyy")), at.toString(QStringLiteral("HH:mm:ss")),
+                             e.value("action").toString() == QLatin1String("calibration-write")
+                                 ? QStringLiteral("Калибровка")
+                                 : QStringLiteral("Запись конфигурации"));
+        if (e.value("action").toString() == QLatin1String("calibration-write"))
+            QCOMPARE(e.value("fields").toObject().value("sp_uko").toInt(), 160);
+    }
+    QCOMPARE(rowsOf(window->findChild<QTreeWidget*>("tw_history"), false), expected);
+    window->findChild<QPushButton*>("btn_history_close")->click();
+    QVERIFY(!window->isVisible());
+}
+
+void TestConfig::historyKeepsTheNewest200() {
+    Page p;  // the device holds address 247
+    for (int address = 1; address <= 201; ++address) {
+        p.ui().sp_uaddr->setValue(address);
+        const RecordBytes record = p.config().fieldsRecord().encode();
+        QCOMPARE(p.clickWrite().size(), 1);
+        p.acknowledge(0);
+        p.readBack(record);
+    }
+    QCOMPARE(historyFiles().size(), 200);
+    QCOMPARE(p.dialogs.boxes.size(), 3 * 201);  // the write's own boxes and nothing else
+
+    // The entry before the last write holds address 200; the oldest kept, 1 (the 247 held
+    // before the first write is gone).
+    for (const auto& [row, address] : {std::pair{0, 200}, std::pair{199, 1}}) {
+        p.ui().btn_history->click();
+        auto* list = p.historyWindow()->findChild<QTreeWidget*>("tw_history");
+        QCOMPARE(list->topLevelItemCount(), 200);
+        list->setCurrentItem(list->topLevelItem(row));
+        p.historyWindow()->findChild<QPushButton*>("btn_history_load")->click();
+        QVERIFY(!p.historyWindow()->isVisible());
+        QCOMPARE(p.dialogs.boxes.last().title, QStringLiteral("Загрузка настроек"));
+        QCOMPARE(p.ui().sp_uaddr->value(), address);
+    }
+    QVERIFY(p.sent().isEmpty());
+}
+
+void TestConfig::unwritableHistoryIsSaidOnce() {
+    // The data folder is a file: no folder can be made under it.
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(QStringLiteral("data"));
+    writeJson(notAFolder, {});
+    qputenv("XDG_DATA_HOME", notAFolder.toLocal8Bit());
+    Page p;
+    for (int round = 0; round < 2; ++round) {
+        p.ui().sp_uaddr->setValue(50 + round);
+        const RecordBytes record = p.config().fieldsRecord().encode();
+        QCOMPARE(p.clickWrite(), QList<QByteArray>{frameBytes(600, 3, bytesOf(record))});
+        p.acknowledge(0);
+        p.readBack(record);
+    }
+    QCOMPARE(p.calibrate().size(), 1);
+    const QStringList said = p.boxesStarting(kHistoryNotKept);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].contains(QDir::toNativeSeparators(notAFolder + QStringLiteral("/tirma2/history/600"))), qPrintable(said[0]));
+    // Said before the first write went out, then the write as always.
+    QCOMPARE(p.dialogs.texts().mid(0, 4), (QStringList{QStringLiteral("Внимание данные конфигурации будут изменены! Продолжить?"),
+                                                      said[0], QStringLiteral("Конфигурация записана"),
+                                                      QStringLiteral("Конфигурация считана")}));
+    QCOMPARE(p.dialogs.boxes[1].icon, dialogs::Icon::Error);
+    QCOMPARE(p.dialogs.boxes[1].title, QStringLiteral("История записей"));
+}
+
+void TestConfig::historyEntryComparedOrLoaded() {
+    Page p;
+    p.ui().btn_history->click();
+    QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("В истории записей устройства №600 пока ничего нет.")});
+    QVERIFY(!p.historyWindow());
+    const QJsonObject held = p.config().fieldsShown();
+    p.ui().sp_uko->setValue(160);
+    QCOMPARE(p.clickWrite().size(), 1);
+    const QString entry = QDir(historyDir()).filePath(historyFiles().value(0));
+
+    // The device now holds other settings and coefficients, at another speed.
+    ConfigRecord other;
+    for (auto& in : other.inputs) in.type = config::kTrz;
+    other.coefficients = {700, 701, 702, 703, 704, 705, 706};
+    p.read(other, 8);
+    const QJsonObject now = p.config().fieldsShown();
+    p.dialogs.boxes.clear();
+
+    // Compared: the fields that differ, the coefficients among them but not to be ticked.
+    p.ui().btn_history->click();
+    p.historyWindow()->findChild<QPushButton*>("btn_history_compare")->click();
+    QVERIFY(!p.historyWindow()->isVisible());
+    QVERIFY(p.compareWindow() && p.compareWindow()->isVisible());
+    const QStringList rows = rowsOf(p.compareWindow()->findChild<QTreeWidget*>("tw_compare"));
+    QVERIFY2(rows.contains(QStringLiteral("КО 1: Назначение контакта | ТРЗ | НЕТ")), qPrintable(rows.join('\n')));
+    QVERIFY2(rows.contains(QStringLiteral("Калибровка: Uкп | 700 | 512 (не переносится)")), qPrintable(rows.join('\n')));
+    QVERIFY2(rows.contains(QStringLiteral("Скорость, бод/сек | 38400 | 9600 (не переносится)")), qPrintable(rows.join('\n')));
+    p.compareWindow()->findChild<QPushButton*>("btn_compare_close")->click();
+    QCOMPARE(p.config().fieldsShown(), now);
+
+    // Loaded: as a settings file, the coefficients and the speed staying the device's own.
+    p.ui().btn_history->click();
+    p.historyWindow()->findChild<QPushButton*>("btn_history_load")->click();
+    QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("Настройки загружены из файла %1. Проверьте поля и запишите их "
+                                                           "в устройство кнопкой «Записать конфигурацию».")
+                                                .arg(QDir::toNativeSeparators(entry))});
+    QJsonObject expected = held;
+    for (const char* kept : {"st_kup", "st_ku1", "st_ku2", "st_ku3", "st_ku4", "st_ku5", "st_ku6", "cb_speed"})
+        expected.insert(QLatin1String(kept), now.value(QLatin1String(kept)));
+    QCOMPARE(p.config().fieldsShown(), expected);
+    QCOMPARE(p.ui().st_kup->text(), QStringLiteral("700"));
+    QCOMPARE(p.ui().cb_speed->currentText(), QStringLiteral("38400"));
+    QVERIFY(p.sent().isEmpty());
+}
+
+void TestConfig::compareListsOnlyTheDifferences_data() {
+    QTest::addColumn<QJsonObject>("edits");       // fields changed in a file the page saved
+    QTest::addColumn<QStringList>("rows");        // the window's rows; empty: the box instead
+    QTest::addColumn<QStringList>("ticked");      // the captions ticked
+    QTest::addColumn<QJsonObject>("transferred");  // the fields changed on the page after "Перенести отмеченные"
+    QTest::newRow("the same") << QJsonObject() << QStringList() << QStringList() << QJsonObject();
+    QTest::newRow("four fields, two ticked")
+        << QJsonObject{{"sp_uko", 170}, {"cb_tipko2", "ГАО"}, {"oust_text", "Щит 5"}, {"chb_samoz", false}}
+        << QStringList{"КО 2: Назначение контакта | СТОП1 | ГАО",
+                       "Парамметры самозапуска: Разрешение самозапуска | да | нет",
+                       "Парамметры контроля КО: Uпредельное, В | 150 | 170", "Объек/установка | «КНС-2» | «Щит 5»"}
+        << QStringList{"Парамметры контроля КО: Uпредельное, В", "Объек/установка"}
+        << QJsonObject{{"sp_uko", 170}, {"oust_text", "Щит 5"}};
+    QTest::newRow("a coefficient and the speed, never transferred")
+        << QJsonObject{{"st_ku1", "999"}, {"cb_speed", "115200"}}
+        << QStringList{"Калибровка: UК1 | 1000 | 999 (не переносится)", "Скорость, бод/сек | 9600 | 115200 (не переносится)"}
+        << QStringList{"Калибровка: UК1", "Скорость, бод/сек"} << QJsonObject();
+    QTest::newRow("the control mode, one choice")
+        << QJsonObject{{"rb_indko", false}, {"rb_poslko", true}}
+        << QStringList{"Парамметры контроля КО: Независимый контроль | да | нет"}
+        << QStringList{"Парамметры контроля КО: Независимый контроль"}
+        << QJsonObject{{"rb_indko", false}, {"rb_poslko", true}};
+}
+
+void TestConfig::compareListsOnlyTheDifferences() {
+    QFETCH(QJsonObject, edits);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, ticked);
+    QFETCH(QJsonObject, transferred);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.json"));
+    Page p;
+    p.dialogs.fileNames = {path};
+    p.ui().btn_save_file->click();
+    QJsonObject doc = jsonOf(path);
+    QJsonObject fields = doc.value("fields").toObject();
+    QByteArray record = QByteArray::fromHex(doc.value("record").toString().toLatin1());
+    for (auto it = edits.begin(); it != edits.end(); ++it) {
+        fields.insert(it.key(), it.value());
+        if (it.key().startsWith(QLatin1String("st_ku"))) {  // a coefficient is in the record too
+            const int k = it.key() == QLatin1String("st_kup") ? 0 : it.key().back().digitValue();
+            const int v = it.value().toString().toInt();
+            record[18 + 2 * k] = char(v >> 8);
+            record[19 + 2 * k] = char(v & 0xFF);
+        }
+    }
+    doc.insert("fields", fields);
+    doc.insert("record", QString::fromLatin1(record.toHex()));
+    writeJson(path, doc);
+
+    const QJsonObject before = p.config().fieldsShown();
+    p.dialogs.boxes.clear();
+    p.dialogs.fileNames = {path};
+    p.ui().btn_compare->click();
+    if (rows.isEmpty()) {
+        QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("Отличий нет: поля страницы такие же, как в файле %1.")
+                                                    .arg(QDir::toNativeSeparators(path))});
+        QVERIFY(!p.compareWindow());
+        return;
+    }
+    QVERIFY(p.dialogs.boxes.isEmpty());
+    config::CompareDialog* window = p.compareWindow();
+    QVERIFY(window && window->isVisible());
+    auto* list = window->findChild<QTreeWidget*>("tw_compare");
+    QCOMPARE(rowsOf(list), rows);
+    auto* transfer = window->findChild<QPushButton*>("btn_transfer");
+    QCOMPARE(transfer->text(), QStringLiteral("Перенести отмеченные"));
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (ticked.contains(list->topLevelItem(i)->text(0))) list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    QCOMPARE(transfer->isEnabled(), !transferred.isEmpty());
+    transfer->click();
+
+    QJsonObject expected = before;
+    for (auto it = transferred.begin(); it != transferred.end(); ++it) expected.insert(it.key(), it.value());
+    QCOMPARE(p.config().fieldsShown(), expected);
+    QCOMPARE(window->isVisible(), transferred.isEmpty());
+    QVERIFY(p.sent().isEmpty());
+    QVERIFY(p.dialogs.boxes.isEmpty());
+}
+
+void TestConfig::compareRefusesABadFile() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.json"));
+    Page p;
+    p.dialogs.fileNames = {path};
+    p.ui().btn_save_file->click();
+    QJsonObject doc = jsonOf(path);
+    QJsonObject fields = doc.value("fields").toObject();
+    fields.insert("sp_uko", 171);
+    doc.insert("fields", fields);
+    writeJson(path, doc);
+    const QJsonObject before = p.config().fieldsShown();
+    p.dialogs.boxes.clear();
+    p.dialogs.fileNames = {path};
+    p.ui().btn_compare->click();
+    QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("Файл настроек %1 не загружен: поле sp_uko: значение 171 "
+                                                           "вне диапазона 125…170.")
+                                                .arg(path)});
+    QCOMPARE(p.dialogs.boxes[0].icon, dialogs::Icon::Error);
+    QVERIFY(!p.compareWindow());
+    QCOMPARE(p.config().fieldsShown(), before);
 }
 
 QTEST_MAIN(TestConfig)
