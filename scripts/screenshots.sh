@@ -3,6 +3,7 @@
 #
 #   docs/diagnostics-page.png    page "Диагностика", the poll running, the diagram live
 #   docs/config-page.png         page "Конфигурация" after "Считать конфигурацию"
+#   docs/compare-list.png        "Сравнить с файлом…" with a file that differs in two fields
 #   docs/protocol-page.png       page "Протокол" after "Считать протокол" and
 #                                "Считать учетную запись"
 #   docs/speed-14400-window.png  the window of "14400 бод/сек" (TForm2), under way
@@ -224,6 +225,35 @@ sleep 0.5
 click btn_read_konf
 answer_box '^Считывание конфигурации$' Return
 grab config-page.png
+
+step "page Конфигурация: compared with a settings file"
+# The settings saved, then two of them changed in the file: the list shows those two.
+click btn_save_file
+wait_for 10 shown '^Сохранить настройки в файл$' || fail "no save dialog"
+sleep 0.5
+key_to '^Сохранить настройки в файл$' ctrl+a
+xdotool type --delay 20 "$work/settings.json"
+key_to '^Сохранить настройки в файл$' Return
+answer_box '^Сохранение настроек$' Return
+python3 - "$work/settings.json" << 'EOF'
+import json, sys
+path = sys.argv[1]
+doc = json.load(open(path, encoding="utf-8"))
+doc["fields"]["sp_unorma"] = 215
+doc["fields"]["chb_samoz"] = not doc["fields"]["chb_samoz"]
+json.dump(doc, open(path, "w", encoding="utf-8"), ensure_ascii=False, indent=4)
+EOF
+click btn_compare
+wait_for 10 shown '^Сравнить с файлом настроек$' || fail "no open dialog"
+sleep 0.5
+key_to '^Сравнить с файлом настроек$' ctrl+a
+xdotool type --delay 20 "$work/settings.json"
+key_to '^Сравнить с файлом настроек$' Return
+wait_for 10 shown '^Сравнение с файлом settings.json$' || fail "no comparison window"
+eval "$(xdotool getwindowgeometry --shell "$(window_of '^Сравнение с файлом settings.json$')")"
+grab compare-list.png "${WIDTH}x${HEIGHT}+${X}+${Y}"
+key_to '^Сравнение с файлом settings.json$' Escape
+wait_for 5 gone '^Сравнение с файлом settings.json$' || fail "the comparison window did not close"
 
 step "page Протокол: reading the protocol and the operating-time record"
 key_to "$main_title" ctrl+Tab ctrl+Tab
