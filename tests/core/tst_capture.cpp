@@ -12,38 +12,22 @@
 #include "support/FileSizeLimit.h"
 #include "support/Frames.h"
 #include "support/ManualClock.h"
+#include "support/Tshark.h"
 
 namespace {
-
-const QString kDissector = QStringLiteral(TIRMA2_TESTS_DIR "/../resources/wireshark/tirma2.lua");
 
 // One packet as tshark and the dissector read it.
 struct Packet {
     QString direction, kind, bytes, checksumOk, code, baud, supply;
 };
 
-// tshark's reading of `path`, one entry a packet; empty with a warning when tshark fails.
+// tshark's reading of `path`, one entry a packet.
 QList<Packet> readWithTshark(const QString& path) {
-    QProcess tshark;
-    tshark.start(QStringLiteral("tshark"),
-                 {QStringLiteral("-r"), path, QStringLiteral("-X"), QStringLiteral("lua_script:") + kDissector,
-                  QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"),
-                  QStringLiteral("-e"), QStringLiteral("tirma2.direction"), QStringLiteral("-e"), QStringLiteral("tirma2.kind"),
-                  QStringLiteral("-e"), QStringLiteral("tirma2.bytes"), QStringLiteral("-e"),
-                  QStringLiteral("tirma2.checksum_ok"), QStringLiteral("-e"), QStringLiteral("tirma2.code"),
-                  QStringLiteral("-e"), QStringLiteral("tirma2.baud"), QStringLiteral("-e"),
-                  QStringLiteral("tirma2.status.supply")});
-    if (!tshark.waitForFinished(60000) || tshark.exitCode() != 0) {
-        qWarning("tshark: %s", tshark.readAllStandardError().constData());
-        return {};
-    }
     QList<Packet> packets;
-    for (const QByteArray& line : tshark.readAllStandardOutput().split('\n')) {
-        if (line.isEmpty()) continue;
-        const QStringList c = QString::fromUtf8(line).split(u'|');
-        if (c.size() < 7) continue;
-        packets << Packet{c[0], c[1], QString(c[2]).remove(u':'), c[3], c[4], c[5], c[6]};
-    }
+    for (const QStringList& c :
+         tsharkFields(path, {"tirma2.direction", "tirma2.kind", "tirma2.bytes", "tirma2.checksum_ok", "tirma2.code",
+                             "tirma2.baud", "tirma2.status.supply"}))
+        packets << Packet{c[0], c[1], c[2], c[3], c[4], c[5], c[6]};
     return packets;
 }
 

@@ -25,6 +25,7 @@
 #include "monitor/LineMonitor.h"
 #include "monitor/MonitorWindow.h"
 #include "support/FakeChannel.h"
+#include "support/Tshark.h"
 #include "support/FileSizeLimit.h"
 #include "support/Frames.h"
 #include "support/ManualClock.h"
@@ -35,7 +36,6 @@ using monitor::MonitorWindow;
 
 namespace {
 
-const QString kDissector = QStringLiteral(TIRMA2_TESTS_DIR "/../resources/wireshark/tirma2.lua");
 const QString kTo = QStringLiteral("ПК→ТИРМА");
 const QString kFrom = QStringLiteral("ТИРМА→ПК");
 const QString kHeader = QStringLiteral("Время, мс\tНаправление\tКод\tДлина\tСмысл\tБайты\n");
@@ -127,23 +127,9 @@ struct Packet {
 };
 
 QList<Packet> readWithTshark(const QString& path) {
-    QProcess tshark;
-    tshark.start(QStringLiteral("tshark"),
-                 {QStringLiteral("-r"), path, QStringLiteral("-X"), QStringLiteral("lua_script:") + kDissector,
-                  QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-E"), QStringLiteral("separator=|"),
-                  QStringLiteral("-e"), QStringLiteral("tirma2.direction"), QStringLiteral("-e"),
-                  QStringLiteral("tirma2.kind"), QStringLiteral("-e"), QStringLiteral("tirma2.bytes")});
-    if (!tshark.waitForFinished(60000) || tshark.exitCode() != 0) {
-        qWarning("tshark: %s", tshark.readAllStandardError().constData());
-        return {};
-    }
     QList<Packet> packets;
-    for (const QByteArray& line : tshark.readAllStandardOutput().split('\n')) {
-        if (line.isEmpty()) continue;
-        const QStringList c = QString::fromUtf8(line).split(u'|');
-        if (c.size() < 3) continue;
-        packets << Packet{c[0], c[1], QString(c[2]).remove(u':')};
-    }
+    for (const QStringList& c : tsharkFields(path, {"tirma2.direction", "tirma2.kind", "tirma2.bytes"}))
+        packets << Packet{c[0], c[1], c[2]};
     return packets;
 }
 
