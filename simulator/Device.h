@@ -2,6 +2,9 @@
 // The simulated ТИРМА-2: its state (configuration record, clock, counters, event protocol,
 // live inputs and voltages) and its answers. No I/O here: the caller hands in a whole
 // request frame and the current monotonic time and sends back whatever answer comes out.
+// The class is written in four parts: Device.cpp (start-up, supply, line speed, storing),
+// DeviceAnswers.cpp (requests and answers), DevicePlant.cpp (scenarios, motor, event
+// protocol) and DeviceMeasurement.cpp (flags, noise, channel readings).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +154,7 @@ private:
         int arg;
     };
 
+    // DevicePlant.cpp: the scenarios, the motor and the event protocol.
     void accumulate(std::int64_t atUs);
     void act(Action action, int arg, const CivilTime& when, std::int64_t atUs);
     void setMotor(bool on, std::uint8_t eventByte0, const CivilTime& when);
@@ -162,16 +166,19 @@ private:
     std::int64_t nextRandomStepUs(std::int64_t fromUs);
     void randomAction(const CivilTime& when, std::int64_t atUs);
 
+    // DeviceMeasurement.cpp: what the channels read.
     std::uint8_t flagsFor(int volts) const;
     int noise(int spread);
     int measured(int channel, int volts);
-
-    frame::Bytes statusData(std::int64_t nowUs);
     frame::Bytes calibrationSample();
+
+    // DeviceAnswers.cpp: the data of the answers and the answer frame.
+    frame::Bytes statusData(std::int64_t nowUs);
     frame::Bytes operatingRecord(std::int64_t nowUs);
     frame::Bytes protocolPage(std::uint8_t page) const;
     frame::Bytes reply(std::uint8_t code, const frame::Bytes& data) const;
 
+    // Device.cpp: the stored speed's code into record byte 0, then the record to the listener.
     void store();
 
     std::uint16_t number_;
