@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QJsonArray>
 
+#include <functional>
 #include <optional>
 
 #include "cli/Commands.h"
@@ -13,6 +14,7 @@
 #include "device/Protocol.h"
 #include "device/SettingsFields.h"
 #include "frameworks/files/SaveFile.h"
+#include "link/Reply.h"
 
 namespace cli {
 
@@ -28,10 +30,10 @@ std::optional<RecordBytes> readConfiguration(Context& c, Waiter::End* end) {
     std::optional<RecordBytes> got;
     Connections on;
     on << QObject::connect(&c.core.configuration(), &device::Configuration::received, &c.waiter,
-                           [&](const ConfigRecord&, const RecordBytes& bytes) {
-                               got = bytes;
-                               c.waiter.done();
-                           });
+                           [&](const ConfigRecord&, const RecordBytes& bytes) { got = bytes; })
+       << QObject::connect(&c.core.exchange(), &devlink::Exchange::replyEnded, &c.waiter, [&](devlink::Reply*) {
+              if (got) c.waiter.done();
+          });
     c.core.configuration().read();
     *end = c.waiter.wait();
     return *end == Waiter::End::Done ? got : std::nullopt;
@@ -90,6 +92,55 @@ int configDiffCommand(Context& c) {
     return code;
 }
 
+namespace {
+
+// Runs a write of the core (configuration or coefficients) to its settled outcome.
+std::optional<device::WriteOutcome> runWrite(Context& c, const std::function<void()>& start, bool* acknowledged,
+                                             Waiter::End* end) {
+    std::optional<device::WriteOutcome> outcome;
+    Connections on;
+    on << QObject::connect(&c.core.configuration().writing(), &device::ConfigurationWrite::finished, &c.waiter,
+                           [&](const device::WriteOutcome& o) {
+                               outcome = o;
+                               c.waiter.done();
+                           })
+       << QObject::connect(&c.core.configuration(), &device::Configuration::written, &c.waiter, [=] { *acknowledged = true; })
+       << QObject::connect(&c.core.configuration(), &device::Configuration::coefficientsWritten, &c.waiter,
+                           [=] { *acknowledged = true; })
+       << QObject::connect(&c.core.configuration().writing(), &device::ConfigurationWrite::acknowledgementLost, &c.waiter,
+                           [&c] { c.out.note(QStringLiteral("Подтверждения записи нет: считываю конфигурацию, чтобы узнать, что хранит устройство…")); });
+    // A lost answer is settled by the write's own read-back.
+    c.waiter.setRepliesSettled(true);
+    start();
+    *end = c.waiter.wait();
+    c.waiter.setRepliesSettled(false);
+    return outcome;
+}
+
+// The outcome of a write that did not end as sent: its state for the user and for --json.
+int unsettledWrite(Context& c, const device::WriteOutcome& o, QJsonObject doc, const QString& what) {
+    doc.insert(QStringLiteral("state"), o.stateKey());
+    doc.insert(QStringLiteral("verified"), false);
+    if (o.state == device::WriteOutcome::State::NotWritten) {
+        c.out.result(kNotAsAsked,
+                     QStringLiteral("%1 не записан%2: подтверждения записи не было, устройство %3 хранит прежние настройки.")
+                         .arg(what, what.endsWith(QLatin1Char('ы')) ? QString() : QStringLiteral("а"))
+                         .arg(c.options.deviceNumber),
+                     doc);
+        return kNotAsAsked;
+    }
+    doc.insert(QStringLiteral("reason"), o.failure);
+    c.out.failure(kNoAnswer, QStringLiteral("unknown"),
+                  QStringLiteral("Неизвестно, записано ли в устройство %1: оно не ответило на чтение после записи (%2). "
+                                 "Считайте конфигурацию.")
+                      .arg(c.options.deviceNumber)
+                      .arg(o.failure),
+                  doc);
+    return kNoAnswer;
+}
+
+}  // namespace
+
 int configWriteCommand(Context& c) {
     Waiter::End end{};
     const std::optional<RecordBytes> before = readConfiguration(c, &end);
@@ -108,33 +159,26 @@ int configWriteCommand(Context& c) {
     const ConfigRecord record = config::settingsOver(device, *c.settings);
     const RecordBytes sent = record.encode();
 
-    bool written = false;
-    std::optional<RecordBytes> back;
-    bool heldDifferently = false;  // the core found the read-back other than what was sent
-    {
-        Connections on;
-        on << QObject::connect(&c.core.configuration(), &device::Configuration::written, &c.waiter, [&] { written = true; })
-           << QObject::connect(&c.core.configuration(), &device::Configuration::received, &c.waiter,
-                               [&](const ConfigRecord&, const RecordBytes& bytes) {
-                                   if (!written) return;
-                                   back = bytes;
-                                   c.waiter.done();
-                               })
-           << QObject::connect(&c.core.configuration(), &device::Configuration::heldDifferently, &c.waiter,
-                               [&] { heldDifferently = true; });
-        c.core.configuration().write(record);
-        end = c.waiter.wait();
+    bool acknowledged = false;
+    const std::optional<device::WriteOutcome> outcome =
+        runWrite(c, [&] { c.core.configuration().write(record); }, &acknowledged, &end);
+    if (!outcome) {
+        if (end == Waiter::End::Interrupted && acknowledged)
+            c.out.note(QStringLiteral("Устройство подтвердило запись; проверка чтением не выполнена."));
+        return c.failed(end);
     }
-    if (end == Waiter::End::Interrupted && written)
-        c.out.note(QStringLiteral("Устройство подтвердило запись; проверка чтением не выполнена."));
-    if (end != Waiter::End::Done) return c.failed(end);
-
-    const ConfigRecord stored = ConfigRecord::decode(back->data());
-    const ConfigRecord intended = asWritten(record);
     QJsonObject doc{{QStringLiteral("device"), c.options.deviceNumber},
                     {QStringLiteral("file"), c.options.file},
-                    {QStringLiteral("written"), config::fieldsShown(intended, (*back)[0])}};
-    if (heldDifferently) {
+                    {QStringLiteral("acknowledged"), outcome->acknowledged},
+                    {QStringLiteral("lostAnswers"), c.waiter.lostAnswers()}};
+    if (!outcome->readBack) return unsettledWrite(c, *outcome, doc, QStringLiteral("Конфигурация"));
+    const RecordBytes back = *outcome->readBack;
+    const ConfigRecord stored = ConfigRecord::decode(back.data());
+    const ConfigRecord intended = asWritten(record);
+    doc.insert(QStringLiteral("written"), config::fieldsShown(intended, back[0]));
+    if (outcome->state == device::WriteOutcome::State::NotWritten)
+        return unsettledWrite(c, *outcome, doc, QStringLiteral("Конфигурация"));
+    if (outcome->state == device::WriteOutcome::State::HeldDifferently) {
         QStringList lines{QStringLiteral("Конфигурация, считанная после записи, отличается от записанной:")};
         QJsonArray mismatches;
         for (const config::FieldDifference& d : config::fieldDifferences(stored, intended, false)) {
@@ -145,20 +189,25 @@ int configWriteCommand(Context& c) {
         if (mismatches.isEmpty()) {
             const auto [first, last] = device::Configuration::writtenRange(device::code::kConfigurationWrite);
             for (int i = first; i <= last; ++i) {
-                const int got = (*back)[std::size_t(i)], want = sent[std::size_t(i)];
+                const int got = back[std::size_t(i)], want = sent[std::size_t(i)];
                 if (got == want) continue;
                 lines << QStringLiteral("байт %1: устройство %2, записано %3").arg(i).arg(hexByte(got), hexByte(want));
                 mismatches << QJsonObject{{QStringLiteral("byte"), i}, {QStringLiteral("device"), got},
                                           {QStringLiteral("written"), want}};
             }
         }
+        doc.insert(QStringLiteral("state"), outcome->stateKey());
         doc.insert(QStringLiteral("verified"), false);
         doc.insert(QStringLiteral("mismatches"), mismatches);
         c.out.result(kNotAsAsked, lines.join(QLatin1Char('\n')), doc);
         return kNotAsAsked;
     }
 
-    QStringList lines{QStringLiteral("Конфигурация записана в устройство %1 и проверена чтением.").arg(c.options.deviceNumber)};
+    QStringList lines{outcome->acknowledged
+                          ? QStringLiteral("Конфигурация записана в устройство %1 и проверена чтением.").arg(c.options.deviceNumber)
+                          : QStringLiteral("Конфигурация записана в устройство %1: подтверждение записи потеряно, "
+                                           "запись подтверждена чтением.")
+                                .arg(c.options.deviceNumber)};
     QJsonArray changed;
     const QList<config::FieldDifference> changes = config::fieldDifferences(device, stored, false);
     for (const config::FieldDifference& d : changes) {
@@ -166,6 +215,9 @@ int configWriteCommand(Context& c) {
         changed << differenceJson(*d.field, d.left, QStringLiteral("before"), d.right, QStringLiteral("after"));
     }
     if (changes.isEmpty()) lines << QStringLiteral("Изменений нет: устройство уже хранило эти настройки.");
+    if (c.waiter.lostAnswers() > 0)
+        lines << QStringLiteral("Потеряно ответов по пути: %1 (запросы повторены).").arg(c.waiter.lostAnswers());
+    doc.insert(QStringLiteral("state"), outcome->stateKey());
     doc.insert(QStringLiteral("verified"), true);
     doc.insert(QStringLiteral("changed"), changed);
     c.out.result(kDone, lines.join(QLatin1Char('\n')), doc);
@@ -201,28 +253,21 @@ int calibrateCommand(Context& c) {
         return kNotAsAsked;
     }
 
-    bool written = false;
-    bool heldDifferently = false;
-    std::optional<RecordBytes> back;
-    {
-        Connections on;
-        on << QObject::connect(&c.core.configuration(), &device::Configuration::coefficientsWritten, &c.waiter,
-                               [&] { written = true; })
-           << QObject::connect(&c.core.configuration(), &device::Configuration::received, &c.waiter,
-                               [&](const ConfigRecord&, const RecordBytes& bytes) {
-                                   if (!written) return;
-                                   back = bytes;
-                                   c.waiter.done();
-                               })
-           << QObject::connect(&c.core.configuration(), &device::Configuration::heldDifferently, &c.waiter,
-                               [&] { heldDifferently = true; });
-        c.core.configuration().writeCoefficients(result.coefficients);
-        end = c.waiter.wait();
+    bool acknowledged = false;
+    const std::optional<device::WriteOutcome> outcome =
+        runWrite(c, [&] { c.core.configuration().writeCoefficients(result.coefficients); }, &acknowledged, &end);
+    if (!outcome) {
+        if (end == Waiter::End::Interrupted && acknowledged)
+            c.out.note(QStringLiteral("Устройство подтвердило запись коэффициентов; проверка чтением не выполнена."));
+        return c.failed(end);
     }
-    if (end == Waiter::End::Interrupted && written)
-        c.out.note(QStringLiteral("Устройство подтвердило запись коэффициентов; проверка чтением не выполнена."));
-    if (end != Waiter::End::Done) return c.failed(end);
-
+    QJsonObject settled{{QStringLiteral("referenceVolts"), c.options.referenceVolts},
+                        {QStringLiteral("acknowledged"), outcome->acknowledged},
+                        {QStringLiteral("lostAnswers"), c.waiter.lostAnswers()}};
+    if (!outcome->readBack || outcome->state == device::WriteOutcome::State::NotWritten)
+        return unsettledWrite(c, *outcome, settled, QStringLiteral("Коэффициенты"));
+    const std::optional<RecordBytes> back = outcome->readBack;
+    const bool heldDifferently = outcome->state == device::WriteOutcome::State::HeldDifferently;
     const ConfigRecord after = ConfigRecord::decode(back->data());
     QList<std::pair<QString, QString>> rows;
     QJsonArray channels;
@@ -242,10 +287,10 @@ int calibrateCommand(Context& c) {
                                                "коэффициенты до → после:")
                                     .arg(c.options.referenceVolts)
                               : QStringLiteral("Коэффициенты, считанные после записи, отличаются от записанных:");
-    c.out.result(code, head + QLatin1Char('\n') + labelled(rows),
-                 {{QStringLiteral("referenceVolts"), c.options.referenceVolts},
-                  {QStringLiteral("verified"), same},
-                  {QStringLiteral("coefficients"), channels}});
+    settled.insert(QStringLiteral("state"), outcome->stateKey());
+    settled.insert(QStringLiteral("verified"), same);
+    settled.insert(QStringLiteral("coefficients"), channels);
+    c.out.result(code, head + QLatin1Char('\n') + labelled(rows), settled);
     return code;
 }
 

@@ -11,6 +11,9 @@
 
 namespace cli {
 
+// How often a reading is sent before the command gives up on its answer.
+constexpr int kAttempts = 3;
+
 enum class Command {
     Status,
     Version,

@@ -7,6 +7,7 @@
 #include "device/Protocol.h"
 #include "link/FrameCodec.h"
 #include "link/Port.h"
+#include "link/Reply.h"
 
 namespace cli {
 
@@ -60,8 +61,10 @@ Waiter::Waiter(device::Device& core, Interrupts& interrupts, int timeoutMs, QObj
     devlink::Exchange& exchange = core.exchange();
     connect(&exchange, &devlink::Exchange::frameSent, this, &Waiter::onSent);
     // Every answer carries the code of its request.
+    connect(&exchange, &devlink::Exchange::replyEnded, this, &Waiter::onReplyEnded);
     connect(&exchange, &devlink::Exchange::answered, this, [this](const devlink::Answer& a) {
-        if (!inFlight_ || lastFrame_.size() < 5 || a.code != std::uint8_t(lastFrame_[4])) return;
+        // An answer a reply took is told by the reply's end.
+        if (a.replied || !inFlight_ || lastFrame_.size() < 5 || a.code != std::uint8_t(lastFrame_[4])) return;
         inFlight_ = false;
         timer_.stop();
         // The answer is handled first (it may complete the command); then the interrupt ends
@@ -87,7 +90,39 @@ void Waiter::onSent(const QByteArray& frame) {
     lastFrame_ = frame;
     inFlight_ = true;
     shortAnswer_ = false;
-    if (timeoutOn_) timer_.start();
+    // A reply times itself.
+    if (timeoutOn_ && !core_.exchange().pending()) timer_.start();
+    else timer_.stop();
+}
+
+void Waiter::onReplyEnded(const devlink::Reply* reply) {
+    using Error = devlink::Reply::Error;
+    lost_ += reply->lostAnswers();
+    const devlink::Request& r = reply->request();
+    const frame::Bytes data(r.data.begin(), r.data.end());
+    const frame::Bytes f = frame::buildFrame(reply->deviceNumber(), r.code, data);
+    switch (reply->error()) {
+    case Error::None:
+        inFlight_ = core_.exchange().pending() != nullptr;  // the core may have asked the next
+        // The answer is handled (it may complete the command); then the interrupt ends the
+        // wait, and a request the core chained to the answer is not waited for.
+        if (signal_ != 0 && interruptible_)
+            QMetaObject::invokeMethod(this, [this] { end(End::Interrupted); }, Qt::QueuedConnection);
+        return;
+    case Error::NoAnswer:
+    case Error::ShortAnswer:
+        if (repliesSettled_) return;
+        lastFrame_ = QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
+        shortAnswer_ = reply->error() == Error::ShortAnswer;
+        end(End::TimedOut);
+        return;
+    case Error::LineLost:
+        if (lineFailure_.isEmpty()) lineFailure_ = reply->errorText();
+        end(End::LineLost);
+        return;
+    case Error::Superseded:
+        return;
+    }
 }
 
 void Waiter::onInterrupt(int signal) {
@@ -120,6 +155,7 @@ Waiter::End Waiter::wait() {
     ended_.reset();
     timedOut_ = e == End::TimedOut;
     if (e != End::TimedOut) return e;
+    timer_.stop();
     // An answer that never came is not waited for again.
     inFlight_ = false;
     return signal_ != 0 ? End::Interrupted : e;

@@ -1,10 +1,10 @@
 #pragma once
 // How a command waits for the device: the event loop runs until the command says it is
-// done, the request sent last stays unanswered for the time-out, the line fails, or an
-// interrupt comes. An interrupt while an answer is on its way waits for that answer (or its
-// time-out) and ends the wait right after it, whatever the core asks next. Every request
-// the core sends restarts the time-out, so it is per request, as the poll's watchdog counts
-// it.
+// done, a reply of the core ends without its answer (each reply owns its time-out and its
+// attempts), the line fails, or an interrupt comes. A request sent without a reply (the
+// poll) is timed here, per request, as the poll's watchdog counts it. An interrupt while an
+// answer is on its way waits for that answer (or its time-out) and ends the wait right after
+// it, whatever the core asks next.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,6 +16,9 @@ class QEventLoop;
 namespace device {
 class Device;
 }  // namespace device
+namespace devlink {
+class Reply;
+}  // namespace devlink
 
 namespace cli {
 
@@ -37,6 +40,11 @@ public:
     // Operations with timers of their own (a speed change, the search) end by themselves:
     // no request time-out applies while they run.
     void setRequestTimeout(bool on) { timeoutOn_ = on; }
+    // Operations that settle a lost answer themselves (a write, whose read-back tells what the
+    // unit holds) end by their own outcome: a reply without its answer does not end the wait.
+    void setRepliesSettled(bool on) { repliesSettled_ = on; }
+    // Answers lost on the way and asked for again (or given up on), over the whole run.
+    int lostAnswers() const { return lost_; }
     // While false an interrupt is only noted: the operation in progress (a speed change) is
     // carried to its end first.
     void setInterruptible(bool on);
@@ -64,6 +72,7 @@ signals:
 private:
     void end(End e);
     void onSent(const QByteArray& frame);
+    void onReplyEnded(const devlink::Reply* reply);
     void onInterrupt(int signal);
 
     device::Device& core_;
@@ -72,6 +81,8 @@ private:
     QEventLoop* loop_ = nullptr;
     std::optional<End> ended_;
     bool timeoutOn_ = true;
+    bool repliesSettled_ = false;
+    int lost_ = 0;
     bool interruptible_ = true;
     bool inFlight_ = false;
     bool shortAnswer_ = false;

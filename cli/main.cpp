@@ -85,6 +85,11 @@ int main(int argc, char** argv) {
     core.lineSpeed().select(o.speedCode);
     core.lineSpeed().apply();
 
+    // A reading whose answer is lost is asked again (twice at most); a write is settled by
+    // reading what the unit holds.
+    core.requests().setTimeoutMs(o.requestTimeoutMs());
+    core.requests().setAttempts(cli::kAttempts);
+    core.exchange().setStrictMatching(true);
     cli::Waiter waiter(core, interrupts, o.requestTimeoutMs());
     QObject::connect(&waiter, &cli::Waiter::interruptRequested, &waiter, [&waiter, &out] {
         if (!waiter.interruptible())

@@ -7,6 +7,7 @@
 
 #include "config/Verification.h"
 #include "device/Device.h"
+#include "device/Protocol.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/dialogs/Guard.h"
 
@@ -42,6 +43,7 @@ ConfigModule::ConfigModule(device::Device& core, dialogs::Dialogs& dialogs, QWid
         dialogs_.information(QStringLiteral("Внимание! Калибровка завершена."), kCalibrationTitle);
     });
     connect(&configuration, &device::Configuration::heldDifferently, this, &ConfigModule::warnHeldDifferently);
+    connect(&configuration.writing(), &device::ConfigurationWrite::finished, this, &ConfigModule::tellUnacknowledged);
     connect(&core.clockService(), &device::ClockService::versionRead, this, [this](const QString& v) { firmware_ = v; });
     connect(&core, &device::Device::deviceChanged, this, [this] {
         deviceButtons_.setEnabled(false);
@@ -104,7 +106,6 @@ void ConfigModule::onWriteClicked() {
             return;
         }
     }
-    history_.keepBefore(device::History::Action::ConfigurationWrite);
     written_ = Written::Configuration;
     core_.configuration().write(fields_.record());
 }
@@ -114,6 +115,42 @@ void ConfigModule::warnHeldDifferently(const RecordBytes& sent, const RecordByte
     if (written_ == Written::Nothing) return;
     const bool coefficients = written_ == Written::Coefficients;
     dialogs_.error(heldDifferentlyText(coefficients, sent, held), coefficients ? kCalibrationTitle : kWriteTitle);
+}
+
+void ConfigModule::tellUnacknowledged(const device::WriteOutcome& outcome) {
+    // An acknowledged write has had its boxes; one that another request cut short says nothing.
+    if (outcome.acknowledged || outcome.superseded || written_ == Written::Nothing) return;
+    const bool coefficients = outcome.kind == device::code::kCoefficientWrite;
+    const QString title = coefficients ? kCalibrationTitle : kWriteTitle;
+    const QString written = coefficients ? QStringLiteral("калибровочные коэффициенты записаны")
+                                         : QStringLiteral("конфигурация записана");
+    const QString notWritten = coefficients ? QStringLiteral("калибровочные коэффициенты не записаны")
+                                            : QStringLiteral("конфигурация не записана");
+    const QString whether = coefficients ? QStringLiteral("записаны ли калибровочные коэффициенты")
+                                         : QStringLiteral("записана ли конфигурация");
+    using State = device::WriteOutcome::State;
+    switch (outcome.state) {
+    case State::Written:
+    case State::WrittenUnconfirmed:
+        dialogs_.information(
+            QStringLiteral("Подтверждение записи потеряно, но устройство хранит записанное: %1, проверено чтением.").arg(written),
+                             title);
+        return;
+    case State::NotWritten:
+        dialogs_.error(
+            QStringLiteral("Подтверждения записи нет, и устройство хранит прежние настройки: %1. Повторите запись.").arg(notWritten),
+                       title);
+        return;
+    case State::HeldDifferently:
+        dialogs_.error(heldDifferentlyText(coefficients, outcome.sent, *outcome.readBack), title);
+        return;
+    case State::Unknown:
+        dialogs_.error(QStringLiteral("Подтверждения записи нет, и устройство не ответило на чтение (%1): неизвестно, "
+                                      "%2. Считайте конфигурацию.")
+                           .arg(outcome.failure, whether),
+                       title);
+        return;
+    }
 }
 
 void ConfigModule::showConfiguration(const ConfigRecord& record, const RecordBytes& bytes) {
@@ -157,7 +194,6 @@ void ConfigModule::writeCalibration(const std::array<std::int32_t, 7>& sums) {
         return;
     }
     fields_.showCoefficients(result.coefficients);
-    history_.keepBefore(device::History::Action::CalibrationWrite);
     written_ = Written::Coefficients;
     core_.configuration().writeCoefficients(result.coefficients);
 }

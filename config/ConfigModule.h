@@ -19,6 +19,7 @@
 
 namespace device {
 class Device;
+struct WriteOutcome;
 }  // namespace device
 namespace dialogs {
 class Dialogs;
@@ -62,6 +63,8 @@ private:
     SettingsOrigin origin() const;
     // The read-back of the page's last write shows the device holding something else.
     void warnHeldDifferently(const RecordBytes& sent, const RecordBytes& held);
+    // A write whose acknowledgement was lost, settled by the read-back: one box with the state.
+    void tellUnacknowledged(const device::WriteOutcome& outcome);
 
     device::Device& core_;
     dialogs::Dialogs& dialogs_;

@@ -17,20 +17,17 @@ const QString kTitle = QStringLiteral("История записей");
 
 WriteHistory::WriteHistory(const device::Configuration& configuration, SettingsFiles& files, SettingsComparer& comparer,
                            dialogs::Dialogs& dialogs, QWidget* page, QObject* parent)
-    : QObject(parent), configuration_(configuration), files_(files), comparer_(comparer), dialogs_(dialogs), page_(page) {}
+    : QObject(parent), configuration_(configuration), files_(files), comparer_(comparer), dialogs_(dialogs), page_(page) {
+    connect(&configuration, &device::Configuration::historyNotKept, this, &WriteHistory::notKept);
+}
 
-void WriteHistory::keepBefore(device::History::Action action) {
-    const std::optional<RecordBytes>& last = configuration_.lastRead();
-    if (!last) return;  // nothing was read: there is nothing to keep
-    const SettingsOrigin from = origin();
-    const device::History history(from.device);
-    QString why;
-    if (history.save(*last, action, from.firmware, from.time, &why) || failureSaid_) return;
+void WriteHistory::notKept(const QString& folder, const QString& why) {
+    if (failureSaid_) return;
     failureSaid_ = true;
     dialogs_.error(QStringLiteral("Настройки, которые устройство хранило до записи, не сохранены в историю записей "
                                   "(%1): %2. Запись выполняется; до перезапуска программы это сообщение больше "
                                   "не появится.")
-                       .arg(QDir::toNativeSeparators(history.folder()), why),
+                       .arg(QDir::toNativeSeparators(folder), why),
                    kTitle);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The history of writes on the page "Конфигурация": just before a configuration or new
-// calibration coefficients are sent, the record last read from the device is kept
-// (device/History.h); a history that cannot be written does not stop the write and is said
-// once a session. "История…" lists the entries of the device now addressed, to compare one
-// with the fields or to load it into them as a settings file is loaded.
+// The history of writes on the page "Конфигурация": the core keeps the record last read
+// before every write (device/History.h); a history that cannot be written does not stop the
+// write and is said once a session. "История…" lists the entries of the device now
+// addressed, to compare one with the fields or to load it into them as a settings file is
+// loaded.
 #include <QObject>
 #include <QPointer>
 
@@ -37,8 +37,8 @@ public:
     // The device now addressed, its firmware version when read in this session, the time.
     std::function<SettingsOrigin()> origin;
 
-    // Keeps the record last read from the device, `action` being about to be sent.
-    void keepBefore(device::History::Action action);
+    // The core could not keep the record of before in `folder`.
+    void notKept(const QString& folder, const QString& why);
     // "История…"
     void showHistory();
 

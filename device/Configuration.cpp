@@ -3,37 +3,53 @@
 #include <algorithm>
 #include <utility>
 
+#include "device/Clock.h"
 #include "device/Protocol.h"
 #include "device/ReportChain.h"
+#include "device/Requests.h"
 #include "link/Exchange.h"
+#include "link/Reply.h"
 
 namespace device {
 
-Configuration::Configuration(devlink::Exchange& exchange, ReportChain& chain, QObject* parent)
-    : QObject(parent), exchange_(exchange), chain_(chain) {}
+Configuration::Configuration(devlink::Exchange& exchange, const Requests& requests, Clock& clock, ReportChain& chain,
+                             QObject* parent)
+    : QObject(parent),
+      exchange_(exchange),
+      requests_(requests),
+      clock_(clock),
+      chain_(chain),
+      writing_(exchange, requests, this) {}
 
-void Configuration::read() { exchange_.send(request::configurationRead()); }
+devlink::Reply* Configuration::read() { return requests_.ask(request::configurationRead()); }
+
+void Configuration::keepHistory(History::Action action) {
+    if (!last_) return;  // nothing was read: there is nothing to keep
+    const History history(exchange_.deviceNumber());
+    QString why;
+    if (!history.save(*last_, action, firmware_, clock_.now(), &why)) emit historyNotKept(history.folder(), why);
+}
+
+void Configuration::startWrite(std::uint8_t kind, const config::RecordBytes& bytes) {
+    keepHistory(kind == code::kCoefficientWrite ? History::Action::CalibrationWrite : History::Action::ConfigurationWrite);
+    sent_ = Sent{kind, bytes};
+    writing_.start(kind, bytes, last_);
+}
 
 void Configuration::write(const config::ConfigRecord& record) {
-    const devlink::Request r = request::configurationWrite(record.encode());
-    exchange_.send(r);
-    Sent sent{code::kConfigurationWrite, {}};
-    std::copy_n(r.data.constData(), sent.bytes.size(), reinterpret_cast<char*>(sent.bytes.data()));
-    sent_ = sent;
+    config::RecordBytes bytes = record.encode();
+    bytes[0] = code::kConfigurationWrite;
+    startWrite(code::kConfigurationWrite, bytes);
 }
 
 void Configuration::writeCoefficients(const std::array<std::uint16_t, 7>& coefficients) {
-    exchange_.send(request::coefficientWrite(coefficients));
-    Sent sent{code::kCoefficientWrite, {}};
+    // The bytes the write does not carry are the unit's own, as last read.
+    config::RecordBytes bytes = last_.value_or(config::RecordBytes{});
     for (std::size_t i = 0; i < coefficients.size(); ++i) {
-        sent.bytes[18 + 2 * i] = std::uint8_t(coefficients[i] >> 8);
-        sent.bytes[19 + 2 * i] = std::uint8_t(coefficients[i] & 0xFF);
+        bytes[18 + 2 * i] = std::uint8_t(coefficients[i] >> 8);
+        bytes[19 + 2 * i] = std::uint8_t(coefficients[i] & 0xFF);
     }
-    sent_ = sent;
-}
-
-std::pair<int, int> Configuration::writtenRange(std::uint8_t kind) {
-    return kind == code::kCoefficientWrite ? std::pair{18, 31} : std::pair{1, config::kRecordSize - 1};
+    startWrite(code::kCoefficientWrite, bytes);
 }
 
 void Configuration::onConfiguration(const devlink::Answer& answer) {
@@ -51,29 +67,47 @@ void Configuration::onConfiguration(const devlink::Answer& answer) {
 }
 
 void Configuration::onWriteAcknowledged(const devlink::Answer& answer) {
+    // The acknowledgement of another kind of write than the one waiting is none of its: the
+    // write's read-back settles what the unit took.
+    if (writing_.waitingForAcknowledgement() && !answer.replied) return;
     // The read-back that follows is compared with the write this acknowledges.
     if (sent_ && sent_->kind == answer.byte(0)) readBack_ = std::exchange(sent_, std::nullopt);
+    // An acknowledgement the write in progress waited for: its read-back is the write's step.
+    const bool readByWrite = answer.replied && writing_.running();
     switch (answer.byte(0)) {
     case code::kConfigurationWrite:
         emit written();
-        read();
+        if (!readByWrite) read();
         break;
     case code::kCoefficientWrite:
         emit coefficientsWritten();
-        read();
+        if (!readByWrite) read();
         break;
     default:
         break;
     }
 }
 
-Calibration::Calibration(devlink::Exchange& exchange, QObject* parent) : QObject(parent), exchange_(exchange) {}
+Calibration::Calibration(devlink::Exchange& exchange, const Requests& requests, QObject* parent)
+    : QObject(parent), exchange_(exchange), requests_(requests) {}
+
+void Calibration::askSample() {
+    devlink::Reply* reply = requests_.ask(request::calibrationSample());
+    connect(reply, &devlink::Reply::finished, this, [this, reply, run = run_] {
+        // The sample itself is taken by onSample(); a sample that never came ends the run.
+        if (reply->error() != devlink::Reply::Error::None && running_ && run == run_) {
+            running_ = false;
+            emit failed(reply->error() == devlink::Reply::Error::Superseded ? QString() : reply->errorText());
+        }
+    });
+}
 
 void Calibration::start() {
     sums_.fill(0);
     count_ = 1;
     running_ = true;
-    exchange_.send(request::calibrationSample());
+    ++run_;
+    askSample();
 }
 
 void Calibration::onSample(const devlink::Answer& a) {
@@ -84,7 +118,7 @@ void Calibration::onSample(const devlink::Answer& a) {
     emit sampleTaken(count_);
     if (count_ < kSamples) {
         ++count_;
-        exchange_.send(request::calibrationSample());
+        askSample();
         return;
     }
     running_ = false;

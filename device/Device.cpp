@@ -2,6 +2,7 @@
 
 #include "device/DeviceStatus.h"
 #include "device/Protocol.h"
+#include "link/FrameCodec.h"
 #include "link/Port.h"
 
 namespace device {
@@ -10,21 +11,30 @@ Device::Device(devlink::Port& port, Clock& clock, QObject* parent)
     : QObject(parent),
       port_(port),
       clock_(clock),
-      exchange_(port, this),
-      report_(exchange_, this),
+      exchange_(port, clock, this),
+      requests_(exchange_),
+      report_(exchange_, requests_, this),
       speedChange_(exchange_, lineSpeed_, clock, this),
       poll_(exchange_, clock, this),
       lineSpeed_(port, poll_, this),
       auto14400_(exchange_, lineSpeed_, poll_, clock, this),
       search_(exchange_, lineSpeed_, poll_, clock, this),
-      clockService_(exchange_, this),
-      configuration_(exchange_, report_, this),
-      calibration_(exchange_, this),
-      protocol_(exchange_, clock, report_, this),
-      record_(exchange_, report_, this) {
+      clockService_(requests_, this),
+      configuration_(exchange_, requests_, clock, report_, this),
+      calibration_(exchange_, requests_, this),
+      protocol_(exchange_, requests_, clock, report_, this),
+      record_(requests_, report_, this) {
     report_.setProtocolReader(&protocol_);
     route();
     connect(&port, &devlink::Port::rxChar, this, [this] { exchange_.guard([this] { exchange_.readAvailable(); }); });
+    connect(&port, &devlink::Port::portLost, this,
+            [this](const QString& name, const QString& reason) { exchange_.lineLost(name + QStringLiteral(": ") + reason); });
+    // A reply waits as long as the poll's watchdog gives the device at the line's speed.
+    requests_.setSpeedTimeout([this] {
+        const int code = lineSpeed_.code();
+        return 10 * frame::kPollIntervalsMs[code >= 0 && code < frame::kSpeedCount ? code : kSpeed14400];
+    });
+    connect(&clockService_, &ClockService::versionRead, &configuration_, &Configuration::setFirmware);
 }
 
 Device::~Device() = default;

@@ -19,6 +19,7 @@
 #include "device/Poll.h"
 #include "device/ProtocolReader.h"
 #include "device/ReportChain.h"
+#include "device/Requests.h"
 #include "device/Services.h"
 #include "link/Exchange.h"
 
@@ -37,6 +38,8 @@ public:
 
     devlink::Port& port() const { return port_; }
     devlink::Exchange& exchange() { return exchange_; }
+    // How the operations ask: time-out and attempts (see Requests).
+    Requests& requests() { return requests_; }
     Clock& clock() const { return clock_; }
 
     // The device the requests go to. Any change of it forgets the configuration read before.
@@ -65,6 +68,7 @@ private:
     devlink::Port& port_;
     Clock& clock_;
     devlink::Exchange exchange_;
+    Requests requests_;
     // Construction order is the order of the timers in the window's inventory.
     ReportChain report_;
     SpeedChange speedChange_;

@@ -12,6 +12,7 @@
 //
 // The file is written every second and when the capture ends; a write that fails (a full
 // disk) ends the capture with failed(), keeping what was written before.
+#include "device/Clock.h"
 #include <QByteArray>
 #include <QFile>
 #include <QObject>
@@ -25,8 +26,6 @@ struct LineEvent;
 
 namespace device {
 
-class Clock;
-class Ticker;
 
 class LineCapture : public QObject {
     Q_OBJECT

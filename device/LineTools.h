@@ -7,6 +7,7 @@
 //   Auto14400    (30)    repeats the order for 14400 baud while the user powers the device
 //                up (it listens at 14400 for a moment after power-up), up to 100 times;
 //   Search       (32)    probes three times at each speed from 300 baud up.
+#include "device/Clock.h"
 #include <QObject>
 
 #include "link/Operation.h"
@@ -17,9 +18,7 @@ class Port;
 
 namespace device {
 
-class Clock;
 class Poll;
-class Ticker;
 
 constexpr int kSpeed14400 = 6;
 

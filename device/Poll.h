@@ -7,6 +7,7 @@
 //
 // A status answer too short to decode is no answer: the watchdog carries on as for a
 // missing one.
+#include "device/Clock.h"
 #include <QObject>
 
 #include <cstdint>
@@ -20,8 +21,6 @@ struct Answer;
 
 namespace device {
 
-class Clock;
-class Ticker;
 
 class Poll : public QObject {
     Q_OBJECT

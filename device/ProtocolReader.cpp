@@ -3,16 +3,24 @@
 #include "device/Clock.h"
 #include "device/Protocol.h"
 #include "device/ReportChain.h"
+#include "device/Requests.h"
 #include "link/Exchange.h"
+#include "link/Reply.h"
 
 namespace device {
 
-ProtocolReader::ProtocolReader(devlink::Exchange& exchange, Clock& clock, ReportChain& chain, QObject* parent)
-    : QObject(parent), exchange_(exchange), clock_(clock), chain_(chain) {}
+ProtocolReader::ProtocolReader(devlink::Exchange& exchange, const Requests& requests, Clock& clock, ReportChain& chain,
+                               QObject* parent)
+    : QObject(parent), exchange_(exchange), requests_(requests), clock_(clock), chain_(chain) {}
 
 void ProtocolReader::request(int page) {
     asked_ = page;
-    exchange_.send(request::protocolPage(page));
+    devlink::Reply* reply = requests_.ask(request::protocolPage(page));
+    // The page itself is taken by onPage(); a page that never came ends the reading.
+    connect(reply, &devlink::Reply::finished, this, [this, reply] {
+        if (reply->error() == devlink::Reply::Error::None) return;
+        emit failed(reply->error() == devlink::Reply::Error::Superseded ? QString() : reply->errorText());
+    });
 }
 
 void ProtocolReader::start() { request(0); }

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the event protocol: page 0, then the page after the one asked for, then the
 // tables are validated and sorted oldest first.
+#include "device/Clock.h"
 #include <QObject>
 
 #include "device/EventProtocol.h"
@@ -12,15 +13,16 @@ struct Answer;
 
 namespace device {
 
-class Clock;
 class ReportChain;
+class Requests;
 
 class ProtocolReader : public QObject {
     Q_OBJECT
 public:
-    ProtocolReader(devlink::Exchange& exchange, Clock& clock, ReportChain& chain, QObject* parent = nullptr);
+    ProtocolReader(devlink::Exchange& exchange, const Requests& requests, Clock& clock, ReportChain& chain,
+                   QObject* parent = nullptr);
 
-    // Asks for page 0.
+    // Asks for page 0, then the next page, each with the core's attempts.
     void start();
     // A page answer (any, asked for or not).
     void onPage(const devlink::Answer& answer);
@@ -36,11 +38,15 @@ signals:
     void finished(int count);
     // ...and the reading was the user's own, not a step of the report.
     void readDone();
+    // A page did not come (after every attempt): the reading is over. `why` is empty when
+    // another request took the line.
+    void failed(const QString& why);
 
 private:
     void request(int page);
 
     devlink::Exchange& exchange_;
+    const Requests& requests_;
     Clock& clock_;
     ReportChain& chain_;
     records::EventTables tables_;

@@ -2,22 +2,23 @@
 
 #include "device/Protocol.h"
 #include "device/ProtocolReader.h"
+#include "device/Requests.h"
 
 namespace device {
 
-ReportChain::ReportChain(devlink::Exchange& exchange, QObject* parent)
-    : Operation(exchange, QStringLiteral("20-22 report"), parent) {}
+ReportChain::ReportChain(devlink::Exchange& exchange, const Requests& requests, QObject* parent)
+    : Operation(exchange, QStringLiteral("20-22 report"), parent), requests_(requests) {}
 
 void ReportChain::start() {
     begin();
     step_ = Step::ConfigurationRead;
-    exchange().send(request::configurationRead());
+    requests_.ask(request::configurationRead());
 }
 
 bool ReportChain::takeConfiguration() {
     if (!at(Step::ConfigurationRead)) return false;
     step_ = Step::RecordRead;
-    exchange().send(request::recordRead());
+    requests_.ask(request::recordRead());
     return true;
 }
 

@@ -9,13 +9,14 @@
 namespace device {
 
 class ProtocolReader;
+class Requests;
 
 class ReportChain final : public devlink::Operation {
     Q_OBJECT
 public:
     enum class Step { ConfigurationRead = 20, RecordRead = 21, ProtocolRead = 22 };
 
-    explicit ReportChain(devlink::Exchange& exchange, QObject* parent = nullptr);
+    ReportChain(devlink::Exchange& exchange, const Requests& requests, QObject* parent = nullptr);
     // The reader the chain's last step starts.
     void setProtocolReader(ProtocolReader* reader) { reader_ = reader; }
 
@@ -41,6 +42,7 @@ protected:
 private:
     bool at(Step s) const { return isCurrent() && step_ == s; }
     Step step_ = Step::ConfigurationRead;
+    const Requests& requests_;
     ProtocolReader* reader_ = nullptr;
 };
 

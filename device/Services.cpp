@@ -3,17 +3,18 @@
 #include "device/ClockCodec.h"
 #include "device/Protocol.h"
 #include "device/ReportChain.h"
+#include "device/Requests.h"
 #include "link/Exchange.h"
 
 namespace device {
 
-ClockService::ClockService(devlink::Exchange& exchange, QObject* parent) : QObject(parent), exchange_(exchange) {}
+ClockService::ClockService(const Requests& requests, QObject* parent) : QObject(parent), requests_(requests) {}
 
 void ClockService::setClock(int calibration, bool stopped, const QDateTime& moment) {
-    exchange_.send(request::clockSet(diag::clockSetBytes(calibration, stopped, moment)));
+    requests_.ask(request::clockSet(diag::clockSetBytes(calibration, stopped, moment)));
 }
 
-void ClockService::readVersion() { exchange_.send(request::version()); }
+void ClockService::readVersion() { requests_.ask(request::version()); }
 
 void ClockService::onClockSet(const devlink::Answer&) { emit clockSet(); }
 
@@ -21,12 +22,12 @@ void ClockService::onVersion(const devlink::Answer& answer) {
     emit versionRead(diag::decodeVersionText(answer.bytes(), length::kVersion));
 }
 
-RecordService::RecordService(devlink::Exchange& exchange, ReportChain& chain, QObject* parent)
-    : QObject(parent), exchange_(exchange), chain_(chain) {}
+RecordService::RecordService(const Requests& requests, ReportChain& chain, QObject* parent)
+    : QObject(parent), requests_(requests), chain_(chain) {}
 
-void RecordService::read() { exchange_.send(request::recordRead()); }
+void RecordService::read() { requests_.ask(request::recordRead()); }
 
-void RecordService::reset() { exchange_.send(request::recordReset()); }
+void RecordService::reset() { requests_.ask(request::recordReset()); }
 
 void RecordService::onRecord(const devlink::Answer& answer) {
     const bool reset = answer.code == code::kRecordReset;

@@ -15,11 +15,12 @@ struct Answer;
 namespace device {
 
 class ReportChain;
+class Requests;
 
 class ClockService : public QObject {
     Q_OBJECT
 public:
-    explicit ClockService(devlink::Exchange& exchange, QObject* parent = nullptr);
+    explicit ClockService(const Requests& requests, QObject* parent = nullptr);
 
     // `calibration` -31..31; `stopped`: the clock is to stand still.
     void setClock(int calibration, bool stopped, const QDateTime& moment);
@@ -33,13 +34,13 @@ signals:
     void versionRead(const QString& version);
 
 private:
-    devlink::Exchange& exchange_;
+    const Requests& requests_;
 };
 
 class RecordService : public QObject {
     Q_OBJECT
 public:
-    RecordService(devlink::Exchange& exchange, ReportChain& chain, QObject* parent = nullptr);
+    RecordService(const Requests& requests, ReportChain& chain, QObject* parent = nullptr);
 
     void read();
     void reset();
@@ -54,7 +55,7 @@ signals:
     void resetDone();
 
 private:
-    devlink::Exchange& exchange_;
+    const Requests& requests_;
     ReportChain& chain_;
 };
 

@@ -130,7 +130,7 @@ DiagnosticsModule::DiagnosticsModule(device::Device& core, dialogs::Dialogs& dia
     connect(w_.Button3, &QPushButton::clicked, this, guarded(dialogs, [this] { onVersionClicked(); }));
 }
 
-device::Ticker& DiagnosticsModule::timer2() const { return core_.poll().watchdog(); }
+devlink::Ticker& DiagnosticsModule::timer2() const { return core_.poll().watchdog(); }
 
 QString DiagnosticsModule::loadScheme(const QString& path) {
     // Without its scheme, or with elements missing, the diagram stays empty or partial.

@@ -19,8 +19,10 @@ class SchemeView;
 class SpinEdit;
 namespace device {
 class Device;
-class Ticker;
 }  // namespace device
+namespace devlink {
+class Ticker;
+}  // namespace devlink
 namespace diag {
 struct DeviceStatus;
 }  // namespace diag
@@ -76,7 +78,7 @@ public:
     const PageWidgets& widgets() const { return w_; }
     Mimic& mimic() { return mimic_; }
     LiveView& liveView() { return live_; }
-    device::Ticker& timer2() const;
+    devlink::Ticker& timer2() const;
 
 private:
     static PageWidgets build(QWidget* page);

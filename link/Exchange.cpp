@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "link/Operation.h"
+#include "link/Port.h"
+#include "link/Reply.h"
 
 Q_LOGGING_CATEGORY(lcFrames, "tirma2.link.frames", QtWarningMsg)
 
@@ -15,7 +17,8 @@ QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' 
 QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")); }
 }  // namespace
 
-Exchange::Exchange(ByteChannel& channel, QObject* parent) : QObject(parent), channel_(channel) {}
+Exchange::Exchange(ByteChannel& channel, Clock& clock, QObject* parent)
+    : QObject(parent), channel_(channel), clock_(clock) {}
 
 Exchange::~Exchange() = default;
 
@@ -33,6 +36,64 @@ int Exchange::lengthNeeded(std::uint8_t code, std::uint8_t subCode) const {
 }
 
 void Exchange::send(const Request& request) {
+    endPending(int(Reply::Error::Superseded));
+    transmit(request);
+}
+
+Reply* Exchange::ask(const Request& request, const Patience& patience) {
+    endPending(int(Reply::Error::Superseded));
+    auto* reply = new Reply(request, device_, patience, this);
+    reply_ = reply;
+    try {
+        transmit(request);
+    } catch (const SerialError& e) {
+        // The error passes to the caller, as send()'s does; whoever watches every reply
+        // (the command line) hears of it once control returns to the event loop.
+        reply_ = nullptr;
+        reply->detail_ = QString::fromUtf8(e.what());
+        QMetaObject::invokeMethod(reply, [reply] { reply->finish(Reply::Error::LineLost); }, Qt::QueuedConnection);
+        throw;
+    }
+    if (patience.timeoutMs > 0) {
+        if (!replyTimer_) {
+            // Unnamed: it is no timer of the window's.
+            replyTimer_ = clock_.ticker("", patience.timeoutMs, this);
+            connect(replyTimer_, &Ticker::timeout, this, [this] { guard([this] { onReplyTimeout(); }); });
+        }
+        replyTimer_->setInterval(patience.timeoutMs);
+        replyTimer_->start();
+    }
+    return reply;
+}
+
+void Exchange::onReplyTimeout() {
+    if (replyTimer_) replyTimer_->stop();
+    Reply* reply = reply_;
+    if (!reply) return;
+    ++reply->lost_;
+    if (reply->attempt_ < reply->patience_.attempts) {
+        ++reply->attempt_;
+        qCDebug(lcFrames).noquote() << stamp() << "no answer, request sent again, attempt" << reply->attempt_;
+        transmit(reply->request_);
+        replyTimer_->start();
+        return;
+    }
+    endPending(int(Reply::Error::NoAnswer));
+}
+
+void Exchange::endPending(int error, const Answer& answer) {
+    Reply* reply = std::exchange(reply_, nullptr);
+    if (!reply) return;
+    if (replyTimer_) replyTimer_->stop();
+    reply->finish(Reply::Error(error), answer);
+}
+
+void Exchange::lineLost(const QString& reason) {
+    if (reply_) reply_->detail_ = reason;
+    endPending(int(Reply::Error::LineLost));
+}
+
+void Exchange::transmit(const Request& request) {
     const frame::Bytes data(request.data.begin(), request.data.end());
     const frame::Bytes f = frame::buildFrame(device_, request.code, data);
     const QByteArray bytes(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
@@ -82,15 +143,51 @@ void Exchange::dispatch(const QByteArray& f) {
         pending_ = at >= 0 ? pending_.mid(at + f.size()) : QByteArray();
         emit lineEvent({LineEvent::Received, f, answer.size() < needed});
     }
+    // The reply waiting takes its own answer; anything else leaves it waiting.
+    Reply* taken = nullptr;
+    if (reply_ && reply_->matches(answer)) {
+        if (answer.size() >= needed) {
+            taken = std::exchange(reply_, nullptr);
+            if (replyTimer_) replyTimer_->stop();
+            answer.replied = true;
+        }
+    } else if (reply_) {
+        ++unexpected_;
+        ++reply_->unexpected_;
+        qCDebug(lcFrames).noquote() << stamp() << "RX not the answer awaited:" << hex(f);
+        emit unexpectedAnswer(answer);
+        // The code asked for with another sub-code or page (a status for a sample, the
+        // acknowledgement of the other kind of write, another page) is nobody's answer: it
+        // is shown and counted only, and the reply's time-out runs on.
+        if (strict_ && answer.code == reply_->request().code && answer.size() >= needed) {
+            emit answered(answer);
+            ++ignored_;
+            return;
+        }
+    }
     if (answer.size() < needed) {
         qCDebug(lcFrames).noquote() << stamp() << "RX short, needs" << needed << "data bytes:" << hex(f);
         emit shortAnswer(f, needed);
+        // The answer awaited came unusable: asked again while attempts are left.
+        if (reply_ && reply_->matches(answer)) {
+            Reply* reply = reply_;
+            ++reply->lost_;
+            if (reply->attempt_ < reply->patience_.attempts) {
+                ++reply->attempt_;
+                transmit(reply->request_);
+                if (replyTimer_ && reply->patience_.timeoutMs > 0) replyTimer_->start();
+            } else {
+                endPending(int(Reply::Error::ShortAnswer), answer);
+            }
+        }
         return;
     }
     if (lcFrames().isDebugEnabled()) qCDebug(lcFrames).noquote() << stamp() << "RX" << hex(f);
     emit answered(answer);
     if (entry) entry->handler(answer);
     else ++ignored_;
+    // The handlers have published the answer; the reply's owner decides what follows.
+    if (taken) taken->finish(Reply::Error::None, answer);
 }
 
 void Exchange::addTap() {

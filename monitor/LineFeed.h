@@ -17,10 +17,7 @@ class Port;
 struct LineEvent;
 }  // namespace devlink
 
-namespace device {
-class Clock;
-class Ticker;
-}  // namespace device
+#include "device/Clock.h"
 
 namespace monitor {
 

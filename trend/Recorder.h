@@ -16,10 +16,7 @@
 
 #include "trend/GrowingFile.h"
 
-namespace device {
-class Clock;
-class Ticker;
-}  // namespace device
+#include "device/Clock.h"
 namespace diag {
 struct DeviceStatus;
 }  // namespace diag

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "device/Device.h"
+#include "device/Protocol.h"
+#include "link/Reply.h"
 #include "support/ConfigFrames.h"
 #include "support/FakeChannel.h"
 #include "support/Frames.h"
@@ -111,6 +113,13 @@ private slots:
     void searchFindsTheDevice();
     void startingAnOperationEndsTheOneInProgress();
     void writeErrorInATickIsReportedAndEndsTheStep();
+    void replyEndsOnlyOnTheAnswerItAskedFor_data();
+    void replyEndsOnlyOnTheAnswerItAskedFor();
+    void lostAnswersAreAskedAgain_data();
+    void lostAnswersAreAskedAgain();
+    void replyEndsWhenAnotherRequestOrTheLineTakesOver();
+    void writeWithoutAcknowledgementIsSettledByReading_data();
+    void writeWithoutAcknowledgementIsSettledByReading();
 };
 
 void TestCore::shortAnswersAreDecodedByNobody_data() {
@@ -384,5 +393,218 @@ void TestCore::writeErrorInATickIsReportedAndEndsTheStep() {
     QCOMPARE(c.sent().size(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestCore)
 #include "tst_core.moc"
+
+// ---- Replies ---------------------------------------------------------------------------
+
+namespace {
+
+// What a reply ended with, in words a test can compare.
+struct Ended {
+    QString how;  // "answer", "no answer", "short", "line lost", "superseded"
+    QByteArray data;
+    int lost = -1;
+    int unexpected = -1;
+};
+
+Ended* watch(devlink::Reply* reply) {
+    auto* e = new Ended;
+    QObject::connect(reply, &devlink::Reply::finished, [e, reply] {
+        using Error = devlink::Reply::Error;
+        static const QHash<Error, QString> words{{Error::None, "answer"},       {Error::NoAnswer, "no answer"},
+                                                 {Error::ShortAnswer, "short"}, {Error::LineLost, "line lost"},
+                                                 {Error::Superseded, "superseded"}};
+        e->how = words.value(reply->error());
+        e->data = reply->answer().data;
+        e->lost = reply->lostAnswers();
+        e->unexpected = reply->unexpectedAnswers();
+    });
+    return e;
+}
+
+}  // namespace
+
+void TestCore::replyEndsOnlyOnTheAnswerItAskedFor_data() {
+    QTest::addColumn<QByteArray>("request");      // data of the request, code in `code`
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("otherCode");           // an answer that is not this one's
+    QTest::addColumn<QByteArray>("otherData");
+    QTest::addColumn<QByteArray>("answerData");   // the answer asked for
+    QTest::newRow("status, a calibration sample comes") << QByteArray(1, '\0') << 1 << 1 << sampleData(500)
+                                                        << statusData();
+    QTest::newRow("status, sub-code 9") << QByteArray(1, '\0') << 1 << 1 << (QByteArray(1, '\x09') + QByteArray(33, '\0'))
+                                        << statusData();
+    QTest::newRow("sample, a status comes") << QByteArray(1, '\4') << 1 << 1 << statusData() << sampleData(500);
+    QTest::newRow("configuration write, coefficients acknowledged") << (QByteArray(1, '\0') + QByteArray(68, '\x01')) << 3
+                                                                    << 3 << QByteArray(1, '\1') << QByteArray(1, '\0');
+    QTest::newRow("coefficient write, configuration acknowledged") << (QByteArray(1, '\1') + QByteArray(14, '\x02')) << 3
+                                                                   << 3 << QByteArray(1, '\0') << QByteArray(1, '\1');
+    QTest::newRow("page 1, page 0 echoed") << QByteArray(1, '\1') << 6 << 6 << pageData(0) << pageData(1);
+    QTest::newRow("version, a configuration comes") << QByteArray() << 15 << 2 << configurationData()
+                                                    << QByteArray("TIRMA-2 v3.07   ");
+}
+
+void TestCore::replyEndsOnlyOnTheAnswerItAskedFor() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, code);
+    QFETCH(int, otherCode);
+    QFETCH(QByteArray, otherData);
+    QFETCH(QByteArray, answerData);
+    Core c;
+    c.core.exchange().setStrictMatching(true);  // as the command line runs
+    devlink::Request r{std::uint8_t(code), request, request.isEmpty() ? -1 : std::uint8_t(request[0])};
+    QScopedPointer<Ended> e(watch(c.core.exchange().ask(r, {1000, 2})));
+    QCOMPARE(c.sent().size(), 1);
+    QStringList unexpected;
+    QObject::connect(&c.core.exchange(), &devlink::Exchange::unexpectedAnswer,
+                     [&](const devlink::Answer& a) { unexpected << QString::number(a.code); });
+    c.takePublished();
+    c.answer(std::uint8_t(otherCode), otherData);
+    QCOMPARE(unexpected, QStringList{QString::number(otherCode)});
+    if (otherCode == code) QCOMPARE(c.takePublished(), QStringList{});  // decoded by nobody
+    QVERIFY(e->how.isEmpty());  // still waiting: the other answer is counted, not taken
+    QVERIFY(c.sent().isEmpty());
+    c.clock.advance(999);
+    QVERIFY(e->how.isEmpty());
+    c.clock.advance(1);  // the time-out: the request again
+    QCOMPARE(c.sent().size(), 1);
+    c.answer(std::uint8_t(code), answerData);
+    QCOMPARE(e->how, QStringLiteral("answer"));
+    QCOMPARE(e->data, answerData);
+    QCOMPARE(e->unexpected, 1);
+    QCOMPARE(e->lost, 1);
+    if (code != 3) QVERIFY(c.sent().isEmpty());  // (an acknowledged write is read back)
+
+    // With one attempt only, an odd answer ends in "no answer" at the time-out: never a hang.
+    Core d;
+    d.core.exchange().setStrictMatching(true);
+    QScopedPointer<Ended> once(watch(d.core.exchange().ask(r, {1000, 1})));
+    d.answer(std::uint8_t(otherCode), otherData);
+    d.clock.advance(1000);
+    QCOMPARE(once->how, QStringLiteral("no answer"));
+}
+
+void TestCore::lostAnswersAreAskedAgain_data() {
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("lostBeforeTheAnswer");  // answers lost (-1 short) before one comes
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("sentInAll");
+    QTest::newRow("answered at once") << 3 << 0 << "answer" << 1;
+    QTest::newRow("one lost, asked again") << 3 << 1 << "answer" << 2;
+    QTest::newRow("two lost, answered at the last attempt") << 3 << 2 << "answer" << 3;
+    QTest::newRow("every attempt lost") << 3 << 3 << "no answer" << 3;
+    QTest::newRow("one attempt only") << 1 << 1 << "no answer" << 1;
+    QTest::newRow("a short answer is asked again") << 2 << -1 << "answer" << 2;
+    QTest::newRow("short at the last attempt") << 1 << -1 << "short" << 1;
+}
+
+void TestCore::lostAnswersAreAskedAgain() {
+    QFETCH(int, attempts);
+    QFETCH(int, lostBeforeTheAnswer);
+    QFETCH(QString, how);
+    QFETCH(int, sentInAll);
+    Core c;
+    c.core.requests().setTimeoutMs(500);
+    c.core.requests().setAttempts(attempts);
+    QScopedPointer<Ended> e(watch(c.core.requests().ask(device::request::configurationRead())));
+    if (lostBeforeTheAnswer < 0) {
+        c.answer(2, configurationData().left(12));
+    } else {
+        for (int i = 0; i < lostBeforeTheAnswer; ++i) c.clock.advance(500);
+    }
+    if (e->how.isEmpty()) c.answer(2, configurationData());
+    QCOMPARE(e->how, how);
+    const QList<QByteArray> sent = c.sent();
+    QCOMPARE(sent.size(), sentInAll);
+    for (const QByteArray& f : sent) QCOMPARE(f, request(2));  // the same request each time
+    QCOMPARE(e->lost, lostBeforeTheAnswer < 0 ? (how == "short" ? 1 : 1) : std::min(lostBeforeTheAnswer, attempts));
+    // A write is never sent twice, whatever the attempts.
+    QVERIFY(!device::Requests::repeatable(device::request::configurationWrite(config::RecordBytes{})));
+    QVERIFY(!device::Requests::repeatable(device::request::speedSet(6)));
+    QVERIFY(device::Requests::repeatable(device::request::probe()));
+}
+
+void TestCore::replyEndsWhenAnotherRequestOrTheLineTakesOver() {
+    Core c;
+    QScopedPointer<Ended> superseded(watch(c.core.exchange().ask(device::request::version(), {1000, 3})));
+    c.core.exchange().send(device::request::status());
+    QCOMPARE(superseded->how, QStringLiteral("superseded"));
+
+    QScopedPointer<Ended> lost(watch(c.core.exchange().ask(device::request::version(), {1000, 3})));
+    c.line.hangUp();
+    QCOMPARE(lost->how, QStringLiteral("line lost"));
+
+    // A write that finds no room passes its error to the caller; the reply is told as lost.
+    Core d;
+    d.line.failWrites = true;
+    QList<devlink::Reply::Error> ended;
+    QObject::connect(&d.core.exchange(), &devlink::Exchange::replyEnded,
+                     [&](devlink::Reply* r) { ended << r->error(); });
+    QVERIFY_THROWS_EXCEPTION(devlink::SerialError, d.core.exchange().ask(device::request::version(), {1000, 3}));
+    QTRY_COMPARE(ended, QList<devlink::Reply::Error>{devlink::Reply::Error::LineLost});
+}
+
+void TestCore::writeWithoutAcknowledgementIsSettledByReading_data() {
+    QTest::addColumn<bool>("coefficients");
+    QTest::addColumn<QString>("acknowledgement");  // "answered" or "lost"
+    QTest::addColumn<QString>("readBack");         // what the read-back holds: "sent", "before", "other", "silent"
+    QTest::addColumn<QString>("state");
+    for (bool k : {false, true}) {
+        const char* kind = k ? "coefficients" : "configuration";
+        QTest::addRow("%s acknowledged, kept", kind) << k << "answered" << "sent" << "written";
+        QTest::addRow("%s acknowledged, held differently", kind) << k << "answered" << "other" << "held-differently";
+        QTest::addRow("%s unacknowledged, but kept", kind) << k << "lost" << "sent" << "written-acknowledgement-lost";
+        QTest::addRow("%s unacknowledged, not taken", kind) << k << "lost" << "before" << "not-written";
+        QTest::addRow("%s unacknowledged, held otherwise", kind) << k << "lost" << "other" << "held-differently";
+        QTest::addRow("%s unacknowledged, read-back unanswered", kind) << k << "lost" << "silent" << "unknown";
+    }
+}
+
+void TestCore::writeWithoutAcknowledgementIsSettledByReading() {
+    QFETCH(bool, coefficients);
+    QFETCH(QString, acknowledgement);
+    QFETCH(QString, readBack);
+    QFETCH(QString, state);
+    Core c;
+    c.core.requests().setTimeoutMs(1000);
+    c.core.requests().setAttempts(2);
+    // What the unit holds before: read first, as the page and the command line do.
+    const config::ConfigRecord before = reportConfiguration();
+    c.core.configuration().read();
+    c.answer(2, configAnswer(before).mid(6, config::kRecordSize));
+    c.sent();
+    config::ConfigRecord wanted = before;
+    wanted.normalVoltage = 231;
+    wanted.coefficients[2] = 600;
+    std::optional<device::WriteOutcome> outcome;
+    QObject::connect(&c.core.configuration().writing(), &device::ConfigurationWrite::finished,
+                     [&](const device::WriteOutcome& o) { outcome = o; });
+    if (coefficients) c.core.configuration().writeCoefficients(wanted.coefficients);
+    else c.core.configuration().write(wanted);
+    QCOMPARE(c.sent().size(), 1);  // the write, once
+    c.takePublished();
+    if (acknowledgement == "answered") {
+        c.answer(3, QByteArray(1, char(coefficients ? 1 : 0)));
+    } else {
+        c.clock.advance(1000);  // no acknowledgement: the write is not sent again
+    }
+    QCOMPARE(c.sent(), QList<QByteArray>{request(2)});  // the read-back
+    config::ConfigRecord held = before;
+    if (readBack == "sent") held = coefficients ? [&] { auto r = before; r.coefficients = wanted.coefficients; return r; }() : wanted;
+    if (readBack == "other") held.coefficients[2] = held.normalVoltage = 77;
+    if (readBack == "silent") {
+        c.clock.advance(1000);
+        QCOMPARE(c.sent(), QList<QByteArray>{request(2)});  // a reading is asked again
+        c.clock.advance(1000);
+    } else {
+        c.answer(2, configAnswer(held).mid(6, config::kRecordSize));
+    }
+    QVERIFY(outcome);
+    QCOMPARE(outcome->stateKey(), state);
+    QCOMPARE(outcome->acknowledged, acknowledgement == "answered");
+    QVERIFY(c.sent().isEmpty());
+    // The answers that came were published as always: the page shows them with its boxes.
+    if (readBack != "silent") QVERIFY(c.takePublished().contains(QStringLiteral("configuration read")));
+}
+
+QTEST_GUILESS_MAIN(TestCore)

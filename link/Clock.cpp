@@ -1,6 +1,6 @@
-#include "Clock.h"
+#include "link/Clock.h"
 
-namespace device {
+namespace devlink {
 
 namespace {
 
@@ -34,4 +34,4 @@ Clock& systemClock() {
     return clock;
 }
 
-}  // namespace device
+}  // namespace devlink
