@@ -120,6 +120,7 @@ std::optional<device::WriteOutcome> runWrite(Context& c, const std::function<voi
 // The outcome of a write that did not end as sent: its state for the user and for --json.
 int unsettledWrite(Context& c, const device::WriteOutcome& o, QJsonObject doc, const QString& what) {
     doc.insert(QStringLiteral("state"), o.stateKey());
+    doc.insert(QStringLiteral("stateText"), o.stateText());
     doc.insert(QStringLiteral("verified"), false);
     if (o.state == device::WriteOutcome::State::NotWritten) {
         c.out.result(kNotAsAsked,
@@ -197,6 +198,7 @@ int configWriteCommand(Context& c) {
             }
         }
         doc.insert(QStringLiteral("state"), outcome->stateKey());
+        doc.insert(QStringLiteral("stateText"), outcome->stateText());
         doc.insert(QStringLiteral("verified"), false);
         doc.insert(QStringLiteral("mismatches"), mismatches);
         c.out.result(kNotAsAsked, lines.join(QLatin1Char('\n')), doc);
@@ -218,6 +220,7 @@ int configWriteCommand(Context& c) {
     if (c.waiter.lostAnswers() > 0)
         lines << QStringLiteral("Потеряно ответов по пути: %1 (запросы повторены).").arg(c.waiter.lostAnswers());
     doc.insert(QStringLiteral("state"), outcome->stateKey());
+    doc.insert(QStringLiteral("stateText"), outcome->stateText());
     doc.insert(QStringLiteral("verified"), true);
     doc.insert(QStringLiteral("changed"), changed);
     c.out.result(kDone, lines.join(QLatin1Char('\n')), doc);
@@ -288,6 +291,7 @@ int calibrateCommand(Context& c) {
                                     .arg(c.options.referenceVolts)
                               : QStringLiteral("Коэффициенты, считанные после записи, отличаются от записанных:");
     settled.insert(QStringLiteral("state"), outcome->stateKey());
+    settled.insert(QStringLiteral("stateText"), outcome->stateText());
     settled.insert(QStringLiteral("verified"), same);
     settled.insert(QStringLiteral("coefficients"), channels);
     c.out.result(code, head + QLatin1Char('\n') + labelled(rows), settled);

@@ -124,6 +124,9 @@ private slots:
     void unwritableOutputLeavesNoFile();
     void interruptDuringAWriteWaitsForTheAnswerInFlight();
     void searchEndsAtOnceOnSigterm();
+    void lostAcknowledgementIsSettledByReading_data();
+    void lostAcknowledgementIsSettledByReading();
+    void writesOnALossyLineEndKnownAndKeepTheirHistory();
 };
 
 void TestCliSim::configReadIsTheWindowsFileAndWritesIntoAnotherDevice() {
@@ -630,6 +633,97 @@ void TestCliSim::searchEndsAtOnceOnSigterm() {
     QCOMPARE(p.exitCode(), 143);
     // A whole search of a silent device takes seconds; the probes need no answer to wait for.
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+}
+
+
+void TestCliSim::lostAcknowledgementIsSettledByReading_data() {
+    QTest::addColumn<QString>("readBack");  // what the unit sends to the read-back: "new", "old", "nothing"
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the unit took it") << "new" << 0 << "written-acknowledgement-lost"
+                                      << "подтверждение записи потеряно, запись подтверждена чтением";
+    QTest::newRow("the unit did not take it") << "old" << 1 << "not-written" << "хранит прежние настройки";
+    QTest::newRow("the unit says nothing more") << "nothing" << 3 << "unknown" << "Считайте конфигурацию";
+}
+
+void TestCliSim::lostAcknowledgementIsSettledByReading() {
+    QFETCH(QString, readBack);
+    QFETCH(int, exit);
+    QFETCH(QString, state);
+    QFETCH(QString, told);
+    // The device is the test, on a pseudo-terminal given by its path.
+    Pty pty;
+    QVERIFY(pty.ok());
+    QTemporaryDir dir;
+    config::ConfigRecord device;
+    device.coefficients = {516, 462, 488, 544, 436, 572, 508};
+    config::ConfigRecord wanted = device;
+    wanted.address = 99;
+    const QString file = dir.filePath(QStringLiteral("s.json"));
+    writeFile(file, config::settingsFileOf(wanted.encode(), 600));
+    const auto record = [](const config::ConfigRecord& r) {
+        return QByteArray(reinterpret_cast<const char*>(r.encode().data()), 69);
+    };
+
+    QProcess p;
+    p.start(QStringLiteral(TIRMA2_CLI_PATH), {"-p", pty.path(), "--json", "--timeout", "300", "config", "write", file, "--yes"});
+    QByteArray line;
+    auto received = [&](int size) {
+        line += pty.readMaster();
+        return line.size() >= size;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(received(8), 15000);
+    line.clear();
+    pty.writeMaster(frameBytes(600, 2, record(device)));
+    // The write goes out once; its acknowledgement never comes; the configuration is read.
+    QTRY_VERIFY_WITH_TIMEOUT(received(77 + 8), 15000);
+    QCOMPARE(line.mid(77).toHex(), frameBytes(600, 2, {}).toHex());
+    QCOMPARE(line.left(6).toHex(), frameBytes(600, 3, record(wanted)).left(6).toHex());
+    line.clear();
+    if (readBack != "nothing") pty.writeMaster(frameBytes(600, 2, record(readBack == "new" ? wanted : device)));
+    QVERIFY(p.waitForFinished(15000));
+    QCOMPARE(p.exitCode(), exit);
+    const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(json.value("state").toString(), state);
+    QCOMPARE(json.value("acknowledged").toBool(), false);
+    const QString words = json.value("stateText").toString() + json.value("error").toObject().value("message").toString();
+    QVERIFY2(words.contains(told), qPrintable(words + err));
+    // The write is never sent a second time; a silent unit is asked for its configuration again.
+    line += pty.readMaster();
+    QVERIFY(!line.contains(frameBytes(600, 3, record(wanted)).left(6)));
+}
+
+void TestCliSim::writesOnALossyLineEndKnownAndKeepTheirHistory() {
+    TestPorts ports;
+    QTemporaryDir dir;
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const QString file = dir.filePath(QStringLiteral("s.json"));
+    {
+        SimProcess sim({"--com", "1"});
+        QVERIFY2(sim.started(), sim.startLine());
+        CHECK_EXIT(cli({"config", "read", "-o", file}), 0);
+    }
+    // One answer in ten lost or broken on the way.
+    SimProcess sim({"--com", "1", "--fault", "drop,corrupt", "--fault-rate", "10", "--seed", "7"});
+    QVERIFY2(sim.started(), sim.startLine());
+    const QStringList known{"written", "written-acknowledgement-lost", "not-written", "held-differently"};
+    constexpr int kRuns = 8;
+    for (int i = 0; i < kRuns; ++i) {
+        const Run run = cli({"--json", "config", "write", file, "--yes"});
+        QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(run.out + run.err));
+        QVERIFY2(known.contains(run.json().value("state").toString()), qPrintable(run.out));
+    }
+    // Every write kept what the unit held before it, as the window does.
+    const QStringList entries = QDir(data.filePath(QStringLiteral("tirma2/history/600")))
+                                    .entryList({QStringLiteral("*-configuration-write.json")}, QDir::Files);
+    QCOMPARE(entries.size(), kRuns);
+    QFile entry(data.filePath(QStringLiteral("tirma2/history/600/") + entries.first()));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(entry.readAll()).object().value("device").toInt(), 600);
+    qunsetenv("XDG_DATA_HOME");
 }
 
 QTEST_MAIN(TestCliSim)

@@ -197,6 +197,8 @@ QStringList rowsOf(const QTreeWidget* list, bool comparison = true) {
 class TestConfig : public QObject {
     Q_OBJECT
 private slots:
+    void lostAcknowledgementGivesOneBoxWithTheState_data();
+    void lostAcknowledgementGivesOneBoxWithTheState();
     void readShowsTheDeviceConfiguration();
     void receivedValuesShownWithinTheFields_data();
     void receivedValuesShownWithinTheFields();
@@ -1170,6 +1172,45 @@ void TestConfig::compareRefusesABadFile() {
     QCOMPARE(p.dialogs.boxes[0].icon, dialogs::Icon::Error);
     QVERIFY(!p.compareWindow());
     QCOMPARE(p.config().fieldsShown(), before);
+}
+
+
+void TestConfig::lostAcknowledgementGivesOneBoxWithTheState_data() {
+    QTest::addColumn<QString>("readBack");  // "new", "old" or "nothing"
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("the unit took it")
+        << "new"
+        << QStringList{"Конфигурация считана",
+                       "Подтверждение записи потеряно, но устройство хранит записанное: конфигурация записана, проверено чтением."};
+    QTest::newRow("the unit did not take it")
+        << "old"
+        << QStringList{"Конфигурация считана",
+                       "Подтверждения записи нет, и устройство хранит прежние настройки: конфигурация не записана. "
+                       "Повторите запись."};
+    QTest::newRow("the unit says nothing more")
+        << "nothing"
+        << QStringList{"Подтверждения записи нет, и устройство не ответило на чтение (нет ответа): неизвестно, "
+                       "записана ли конфигурация. Считайте конфигурацию."};
+}
+
+void TestConfig::lostAcknowledgementGivesOneBoxWithTheState() {
+    QFETCH(QString, readBack);
+    QFETCH(QStringList, boxes);
+    Page p;
+    p.core().requests().setTimeoutMs(50);
+    p.ui().sp_uko->setValue(160);
+    QCOMPARE(p.clickWrite().size(), 1);
+    p.dialogs.boxes.clear();  // the question
+    // No acknowledgement: after the time-out the configuration is read, once.
+    QList<QByteArray> sent;
+    QTRY_VERIFY((sent += p.sent()).size() >= 1);
+    QCOMPARE(sent, QList<QByteArray>{frameBytes(600, 2, {})});
+    ConfigRecord written = sample();
+    written.limitVoltage = 160;
+    if (readBack != "nothing") p.readBack(readBack == "new" ? written.encode() : sample().encode());
+    QTRY_COMPARE(p.dialogs.texts(), boxes);
+    QCOMPARE(p.ui().sp_uko->value(), readBack == "new" ? 160 : readBack == "old" ? 150 : 160);
+    QVERIFY(p.sent().isEmpty());  // the write is never sent again
 }
 
 QTEST_MAIN(TestConfig)
