@@ -115,6 +115,7 @@ ConfigRecord ConfigFields::record() const {
 }
 
 void ConfigFields::show(const ConfigRecord& r) {
+    loaded_.reset();
     // The device's speed has a list of its own, set by the page from the answer.
     QJsonObject fields = fieldsShown(r, r.speedCode);
     fields.remove(QStringLiteral("cb_speed"));
@@ -167,7 +168,19 @@ QJsonObject ConfigFields::shown() const {
     return fields;
 }
 
-void ConfigFields::load(const Settings& s) { setFields(s.fields, s.record[65]); }
+void ConfigFields::load(const Settings& s) {
+    setFields(s.fields, s.record[65]);
+    loaded_ = s.record;
+}
+
+ConfigRecord ConfigFields::recordToWrite() const {
+    const ConfigRecord fields = record();
+    if (!loaded_) return fields;
+    ConfigRecord r = ConfigRecord::decode(recordToKeep(*loaded_, shown(), fields).data());
+    r.coefficients = fields.coefficients;  // never the file's: they belong to this device
+    r.speedCode = 0;
+    return r;
+}
 
 void ConfigFields::setFields(const QJsonObject& fields, int protocolCode) {
     for (QWidget* w : recordFields()) {

@@ -33,6 +33,12 @@ public:
     QJsonObject shown() const;
     QList<FieldSpec> specs() const;
     void load(const Settings& settings);
+    // The record of the settings file last loaded into the fields, until the device's own
+    // configuration is shown again.
+    const std::optional<RecordBytes>& loadedRecord() const { return loaded_; }
+    // The record a write sends: what the fields make, and where a field still shows what the
+    // loaded file's record holds beyond its range, that value (a file is written as it says).
+    ConfigRecord recordToWrite() const;
 
     // st_kup, st_ku1 .. st_ku6: the coefficients in record order.
     std::array<QLineEdit*, 7> coefficientFields() const;
@@ -55,6 +61,7 @@ private:
     // picks an item.
     std::optional<std::uint8_t> unknownProtocol_;
     QString textRefusal_;
+    std::optional<RecordBytes> loaded_;
 };
 
 // The decimal value of a coefficient field's text.

@@ -28,6 +28,7 @@ ConfigModule::ConfigModule(device::Device& core, dialogs::Dialogs& dialogs, QWid
       comparer_(fields_, files_, dialogs, page, this),
       history_(core.configuration(), files_, comparer_, dialogs, page, this) {
     files_.origin = [this] { return origin(); };
+    files_.lastRead = [this] { return core_.configuration().lastRead(); };
     history_.origin = [this] { return origin(); };
     for (QPushButton* b : {w_.btn_write_konf, w_.Button5, w_.btn_save_file, w_.btn_load_file, w_.btn_history, w_.btn_compare})
         deviceButtons_.add(b);
@@ -107,7 +108,7 @@ void ConfigModule::onWriteClicked() {
         }
     }
     written_ = Written::Configuration;
-    core_.configuration().write(fields_.record());
+    core_.configuration().write(fields_.recordToWrite());
 }
 
 void ConfigModule::warnHeldDifferently(const RecordBytes& sent, const RecordBytes& held) {

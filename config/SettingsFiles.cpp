@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "config/ConfigFields.h"
+#include "device/SettingsFields.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/files/SaveFile.h"
 
@@ -20,7 +21,12 @@ void SettingsFiles::saveSettings() {
     // The time is the moment of saving, taken after the file dialog.
     const SettingsOrigin from = origin ? origin() : SettingsOrigin{};
     QString why;
-    if (!files::saveWhole(path, writeSettings(fields_.shown(), fields_.record().encode(), from), &why)) {
+    // Unedited fields are kept as the unit holds them, not as their ranges show them.
+    const QJsonObject shown = fields_.shown();
+    std::optional<RecordBytes> received = fields_.loadedRecord();
+    if (!received && lastRead) received = lastRead();
+    const RecordBytes record = received ? recordToKeep(*received, shown, fields_.record()) : fields_.record().encode();
+    if (!files::saveWhole(path, writeSettings(shown, record, from), &why)) {
         dialogs.error(QStringLiteral("Файл настроек %1 не сохранён: %2.").arg(QDir::toNativeSeparators(path), why));
         return;
     }

@@ -25,6 +25,8 @@ public:
     // Where the page's settings come from at this moment: the device number (also in the
     // proposed file name), its firmware version when read in this session, the time.
     std::function<SettingsOrigin()> origin;
+    // The record the device now addressed last sent, if any.
+    std::function<std::optional<RecordBytes>()> lastRead;
 
     void saveSettings();  // "Сохранить в файл…"
     void loadSettings();  // "Загрузить из файла…"

@@ -19,6 +19,8 @@ struct Field {
 };
 
 const QString kSpeedField = QStringLiteral("cb_speed");
+// Delays travel in units of 20 ms.
+constexpr int kDelayStepMs = 20;
 const QString kProtocolField = QStringLiteral("cb_uprotbus");
 const QString kIndependentField = QStringLiteral("rb_indko");
 const QString kSequentialField = QStringLiteral("rb_poslko");
@@ -49,10 +51,12 @@ FieldSpec spec(const QString& name, FieldSpec::Kind kind, const QString& caption
 }
 
 // A field of an int member (a number or a list's index).
-Field number(const QString& name, int min, int max, const QString& caption, std::function<int&(ConfigRecord&)> at) {
+Field number(const QString& name, int min, int max, const QString& caption, std::function<int&(ConfigRecord&)> at,
+             int step = 1) {
     FieldSpec s = spec(name, FieldSpec::Number, caption);
     s.min = min;
     s.max = max;
+    s.step = step;
     return {s, [at](ConfigRecord r) { return QJsonValue(at(r)); },
             [at](ConfigRecord& r, const QJsonValue& v) { at(r) = v.toInt(); }};
 }
@@ -92,7 +96,7 @@ QList<Field> buildFields() {
                        r.inputs[std::size_t(n)].type = int(types.indexOf(v.toString()));
                    }};
         f << number(QStringLiteral("sp_timko") + k, 100, 500, tab + QStringLiteral("Задержка сигнала., мС"),
-                    [n](ConfigRecord& r) -> int& { return r.inputs[std::size_t(n)].delayMs; })
+                    [n](ConfigRecord& r) -> int& { return r.inputs[std::size_t(n)].delayMs; }, kDelayStepMs)
           << check(QStringLiteral("chb_iko") + k, tab + QStringLiteral("Инвертировать сигнал"),
                    [n](ConfigRecord& r) -> bool& { return r.inputs[std::size_t(n)].inverted; })
           << check(QStringLiteral("chb_pdyko") + k, tab + QStringLiteral("Запись в протокол при вкл. двиг."),
@@ -106,11 +110,11 @@ QList<Field> buildFields() {
     const QString selfStart = QStringLiteral("Парамметры самозапуска: ");
     const QString control = QStringLiteral("Парамметры контроля КО: ");
     f << number(QStringLiteral("sp_timdvig"), 20, 200, motor + QStringLiteral("Задер., мС"),
-                [](ConfigRecord& r) -> int& { return r.motorDelayMs; })
+                [](ConfigRecord& r) -> int& { return r.motorDelayMs; }, kDelayStepMs)
       << check(QStringLiteral("chb_idvig"), motor + QStringLiteral("Инвертировать"),
                [](ConfigRecord& r) -> bool& { return r.motorInverted; })
       << number(QStringLiteral("sp_timraz"), 20, 500, contact + QStringLiteral("Задержка сигнала., мС"),
-                [](ConfigRecord& r) -> int& { return r.permissionDelayMs; })
+                [](ConfigRecord& r) -> int& { return r.permissionDelayMs; }, kDelayStepMs)
       << check(QStringLiteral("chb_iraz"), contact + QStringLiteral("Инвертировать"),
                [](ConfigRecord& r) -> bool& { return r.permissionInverted; })
       << check(QStringLiteral("chb_yraz"), contact + QStringLiteral("Используется"),
@@ -122,11 +126,11 @@ QList<Field> buildFields() {
       << number(QStringLiteral("sp_unorma"), 170, 240, voltage + QStringLiteral("Uнорма, В"),
                 [](ConfigRecord& r) -> int& { return r.normalVoltage; })
       << number(QStringLiteral("sp_timun"), 20, 1000, voltage + QStringLiteral("Задержка контроля Uнорма, мС"),
-                [](ConfigRecord& r) -> int& { return r.normalDelayMs; })
+                [](ConfigRecord& r) -> int& { return r.normalDelayMs; }, kDelayStepMs)
       << number(QStringLiteral("sp_ukrit"), 140, 200, voltage + QStringLiteral("Uкрит., В"),
                 [](ConfigRecord& r) -> int& { return r.criticalVoltage; })
       << number(QStringLiteral("sp_timuk"), 20, 1000, voltage + QStringLiteral("Задержка контроля Uкрит., мС"),
-                [](ConfigRecord& r) -> int& { return r.criticalDelayMs; })
+                [](ConfigRecord& r) -> int& { return r.criticalDelayMs; }, kDelayStepMs)
       << check(QStringLiteral("chb_pdyun"), voltage + QStringLiteral("Запись в протокол: Uнорма при вкл. двиг."),
                [](ConfigRecord& r) -> bool& { return r.normalLogOn; })
       << check(QStringLiteral("chb_pdnun"), voltage + QStringLiteral("Запись в протокол: Uнорма при выкл. двиг."),
@@ -241,18 +245,45 @@ QJsonObject fieldsShown(const ConfigRecord& received, int speedCode) {
 }
 
 QByteArray settingsFileOf(const RecordBytes& bytes, const SettingsOrigin& origin) {
-    const ConfigRecord received = ConfigRecord::decode(bytes.data());
-    return writeSettings(fieldsShown(received, bytes[0]), recordShown(received).encode(), origin);
+    // The record as the unit sent it (byte 0, its speed, is the write's sub-code in a file);
+    // the fields as the page shows it.
+    RecordBytes kept = bytes;
+    kept[0] = 0;
+    return writeSettings(fieldsShown(ConfigRecord::decode(bytes.data()), bytes[0]), kept, origin);
+}
+
+RecordBytes recordToKeep(const RecordBytes& received, const QJsonObject& shown, const ConfigRecord& fieldsRecord) {
+    // Fields that still show what the unit sent keep its bytes whole, bits no field shows too.
+    const RecordBytes asShown = recordShown(ConfigRecord::decode(received.data())).encode();
+    const RecordBytes fromFields = fieldsRecord.encode();
+    if (std::equal(asShown.begin() + 1, asShown.end(), fromFields.begin() + 1)) {
+        RecordBytes kept = received;
+        kept[0] = 0;
+        return kept;
+    }
+    Settings s;
+    s.fields = shown;
+    s.record = received;
+    return settingsOver(fieldsRecord, s).encode();
 }
 
 ConfigRecord settingsOver(const ConfigRecord& device, const Settings& settings) {
     ConfigRecord r = recordShown(device);
+    // A number the fields show at a bound of its range stands for the value the record
+    // keeps beyond it (the unit held it so): the record's value is the one put back.
+    const ConfigRecord kept = ConfigRecord::decode(settings.record.data());
     for (const Field& f : fields()) {
         if (!f.spec.loaded || !f.set) continue;
         const QJsonValue v = settings.fields.value(f.spec.name);
         if (v.isUndefined()) continue;
-        if (f.spec.name == kProtocolField && v.isNull()) r.busProtocol = settings.record[65];
-        else f.set(r, v);
+        if (f.spec.name == kProtocolField && v.isNull()) {
+            r.busProtocol = settings.record[65];
+        } else if (f.spec.kind == FieldSpec::Number) {
+            const int exact = f.get(kept).toInt();
+            f.set(r, std::clamp(exact, f.spec.min, f.spec.max) == v.toInt() ? QJsonValue(exact) : v);
+        } else {
+            f.set(r, v);
+        }
     }
     // A radio button that is checked cannot be unchecked by itself, only by checking the
     // other: "independent" holds when the file checks it alone, "sequential" as soon as the

@@ -41,8 +41,14 @@ inline QByteArray settingsFileOf(const RecordBytes& bytes, int deviceNumber) {
     return settingsFileOf(bytes, SettingsOrigin{deviceNumber, {}, {}, {}});
 }
 
+// The record a settings file keeps for fields that show `shown` and make `fieldsRecord`
+// after `received` was read: where a field still shows what it showed of the received
+// record, the value as the unit holds it (beyond the field's range too).
+RecordBytes recordToKeep(const RecordBytes& received, const QJsonObject& shown, const ConfigRecord& fieldsRecord);
+
 // The record the page writes when `settings` (checked) were loaded into its fields after
-// `device` was read: every loaded field from the file, the rest (the calibration
+// `device` was read: every loaded field from the file (a number the file shows at a bound of
+// its range as its record keeps it, beyond the range), the rest (the calibration
 // coefficients) as read. The two control-mode buttons behave as the page's pair of radio
 // buttons does: a file that checks both, or neither, is taken as the page takes it.
 ConfigRecord settingsOver(const ConfigRecord& device, const Settings& settings);

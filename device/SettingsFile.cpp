@@ -47,6 +47,18 @@ QString checkField(const FieldSpec& spec, const QJsonValue& value) {
             const QString shown = std::abs(d) < 9e18 ? QString::number(qint64(d)) : QString::number(d, 'f', 0);
             return QStringLiteral("значение %1 вне диапазона %2…%3").arg(shown).arg(spec.min).arg(spec.max);
         }
+        if (const int v = int(d); v % spec.step != 0) {
+            // The device keeps such a value in units of the step: name what it can hold.
+            const int below = v - v % spec.step, above = below + spec.step;
+            QStringList nearest;
+            if (below >= spec.min) nearest << QString::number(below);
+            if (above <= spec.max) nearest << QString::number(above);
+            return QStringLiteral("«%1»: значение %2 устройство не хранит, оно хранит значения с шагом %3; ближайшие: %4")
+                .arg(spec.caption)
+                .arg(v)
+                .arg(spec.step)
+                .arg(nearest.join(QStringLiteral(" и ")));
+        }
         return {};
     }
     case FieldSpec::Check:

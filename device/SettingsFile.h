@@ -43,6 +43,7 @@ struct FieldSpec {
     QString name;
     Kind kind = Number;
     int min = 0, max = 0;  // Number
+    int step = 1;          // Number: the device holds multiples of it only (delays: 20 ms)
     QStringList items;     // List
     bool loaded = true;    // false: kept in the file, never put into the page (coefficients, speed)
     bool mayBeUnknown = false;  // List: null stands for a value no item shows (then the record's byte)

@@ -67,7 +67,8 @@ QJsonObject randomFields(std::mt19937& rng) {
     for (const FieldSpec& s : config::pageFields()) {
         if (!s.loaded) continue;
         switch (s.kind) {
-        case FieldSpec::Number: f.insert(s.name, pick(s.min, s.max)); break;
+        // A value the device can hold: on the field's step.
+        case FieldSpec::Number: f.insert(s.name, pick(s.min / s.step, s.max / s.step) * s.step); break;
         case FieldSpec::Check: f.insert(s.name, pick(0, 1) == 1); break;
         case FieldSpec::List:
             if (s.mayBeUnknown && pick(0, 3) == 0) f.insert(s.name, QJsonValue());

@@ -127,6 +127,7 @@ private slots:
     void lostAcknowledgementIsSettledByReading_data();
     void lostAcknowledgementIsSettledByReading();
     void writesOnALossyLineEndKnownAndKeepTheirHistory();
+    void backupOfAUnitIsWhatItHolds();
 };
 
 void TestCliSim::configReadIsTheWindowsFileAndWritesIntoAnotherDevice() {
@@ -724,6 +725,45 @@ void TestCliSim::writesOnALossyLineEndKnownAndKeepTheirHistory() {
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(entry.readAll()).object().value("device").toInt(), 600);
     qunsetenv("XDG_DATA_HOME");
+}
+
+void TestCliSim::backupOfAUnitIsWhatItHolds() {
+    TestPorts ports;
+    QTemporaryDir dir;
+    // A unit holding values no field of the page shows: Uнорма 250 (the field: 170…240) and
+    // input 1's delay byte 0 (the field: 100…500 ms).
+    QByteArray held = simRecord(otherDevice());
+    held[14] = char(250);
+    held[6] = 0;
+    const QString record = dir.filePath(QStringLiteral("r.bin"));
+    writeFile(record, held);
+    SimProcess sim({"--com", "1", "--config", record});
+    QVERIFY2(sim.started(), sim.startLine());
+    const QString file = dir.filePath(QStringLiteral("backup.json"));
+    CHECK_EXIT(cli({"config", "read", "-o", file}), 0);
+    const QJsonObject backup = QJsonDocument::fromJson(readFile(file)).object();
+    QCOMPARE(backup.value("record").toString().mid(2), QString::fromLatin1(held.mid(1).toHex()));
+    QCOMPARE(backup.value("fields").toObject().value("sp_unorma").toInt(), 240);  // the field's clamp
+    // The unit against its own backup: nothing differs; put back, it is written as it was.
+    const Run diff = cli({"config", "diff", file});
+    CHECK_EXIT(diff, 0);
+    QVERIFY2(diff.out.contains(QStringLiteral("Отличий нет")), qPrintable(diff.out));
+    CHECK_EXIT(cli({"config", "write", file, "--yes"}), 0);
+    QCOMPARE(readFile(record).mid(1).toHex(), held.mid(1).toHex());
+
+    // A file asking for what the unit cannot hold is refused before anything is sent.
+    QJsonObject edited = backup;
+    QJsonObject fields = edited.value("fields").toObject();
+    fields.insert("sp_timdvig", 39);
+    edited.insert("fields", fields);
+    const QString odd = dir.filePath(QStringLiteral("odd.json"));
+    writeFile(odd, QJsonDocument(edited).toJson());
+    const Run refused = cli({"config", "write", odd, "--yes"});
+    CHECK_EXIT(refused, 2);
+    QVERIFY2(refused.err.contains(QStringLiteral("«Двигатель: Задер., мС»: значение 39 устройство не хранит")) &&
+                 refused.err.contains(QStringLiteral("ближайшие: 20 и 40")),
+             qPrintable(refused.err));
+    QCOMPARE(readFile(record).mid(1).toHex(), held.mid(1).toHex());
 }
 
 QTEST_MAIN(TestCliSim)

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "device/ConfigRecord.h"
+#include "device/SettingsFields.h"
 
 #include <functional>
 
@@ -86,6 +87,10 @@ private slots:
     void texts();
     void refusedTexts_data();
     void refusedTexts();
+    void backupIsWhatTheUnitHolds_data();
+    void backupIsWhatTheUnitHolds();
+    void valuesTheUnitCannotHoldAreRefused_data();
+    void valuesTheUnitCannotHoldAreRefused();
 };
 
 void TestConfigRecord::record_data() {
@@ -240,6 +245,75 @@ void TestConfigRecord::refusedTexts() {
     QFETCH(QChar, unsendable);
     QVERIFY(!textToBytes(text));
     QCOMPARE(firstUnsendable(text), unsendable);
+}
+
+void TestConfigRecord::backupIsWhatTheUnitHolds_data() {
+    QTest::addColumn<int>("byte");   // a byte of the unit's record set beyond what its field shows
+    QTest::addColumn<int>("value");
+    QTest::newRow("Uнорма 250 (the field shows 240)") << 14 << 250;
+    QTest::newRow("a delay byte 0 (the field shows 100 ms)") << 6 << 0;
+    QTest::newRow("the motor's delay 0 ms") << 10 << 0;
+    QTest::newRow("an address 0 (the field shows 1)") << 66 << 0;
+    QTest::newRow("the record as built") << -1 << 0;
+}
+
+void TestConfigRecord::backupIsWhatTheUnitHolds() {
+    QFETCH(int, byte);
+    QFETCH(int, value);
+    config::ConfigRecord unit;
+    unit.coefficients = {516, 462, 488, 544, 436, 572, 508};
+    config::RecordBytes held = unit.encode();
+    held[0] = 6;  // the unit's speed
+    if (byte >= 0) held[std::size_t(byte)] = std::uint8_t(value);
+    // The backup, read back as a file is read.
+    const QByteArray file = config::settingsFileOf(held, 600);
+    const config::SettingsResult read = config::readSettings(file, config::pageFields());
+    QVERIFY2(read.settings, qPrintable(read.error));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(read.settings->record.data()) + 1, 68),
+             QByteArray(reinterpret_cast<const char*>(held.data()) + 1, 68));
+    // Put back into the unit it came from, it writes exactly what the unit holds: no
+    // difference to list, nothing to change.
+    const config::ConfigRecord device = config::ConfigRecord::decode(held.data());
+    const config::RecordBytes restored = config::settingsOver(device, *read.settings).encode();
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(restored.data()) + 1, 68),
+             QByteArray(reinterpret_cast<const char*>(held.data()) + 1, 68));
+    QVERIFY(config::fieldDifferences(device, config::ConfigRecord::decode(restored.data()), true).isEmpty());
+    // A field changed in the file is written as the file says, beyond the record's value.
+    config::Settings edited = *read.settings;
+    edited.fields.insert(QStringLiteral("sp_unorma"), 200);
+    QCOMPARE(config::settingsOver(device, edited).normalVoltage, 200);
+}
+
+void TestConfigRecord::valuesTheUnitCannotHoldAreRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("error");  // empty: accepted
+    QTest::newRow("a delay of 39 ms") << "sp_timdvig" << 39
+                                      << "поле sp_timdvig: «Двигатель: Задер., мС»: значение 39 устройство не хранит, "
+                                         "оно хранит значения с шагом 20; ближайшие: 20 и 40";
+    QTest::newRow("one below the top") << "sp_timko1" << 499
+                                       << "поле sp_timko1: «КО 1: Задержка сигнала., мС»: значение 499 устройство не "
+                                          "хранит, оно хранит значения с шагом 20; ближайшие: 480 и 500";
+    QTest::newRow("just above the bottom") << "sp_timun" << 21
+                                           << "поле sp_timun: «Контроль напряж.: Задержка контроля Uнорма, мС»: значение "
+                                              "21 устройство не хранит, оно хранит значения с шагом 20; ближайшие: 20 и 40";
+    QTest::newRow("a delay on the step") << "sp_timraz" << 460 << QString();
+    QTest::newRow("seconds have no step") << "sp_timzs" << 7 << QString();
+}
+
+void TestConfigRecord::valuesTheUnitCannotHoldAreRefused() {
+    QFETCH(QString, field);
+    QFETCH(int, value);
+    QFETCH(QString, error);
+    config::ConfigRecord unit;
+    unit.coefficients = {516, 462, 488, 544, 436, 572, 508};
+    QJsonObject doc = QJsonDocument::fromJson(config::settingsFileOf(unit.encode(), 600)).object();
+    QJsonObject fields = doc.value("fields").toObject();
+    fields.insert(field, value);
+    doc.insert("fields", fields);
+    const config::SettingsResult read = config::readSettings(QJsonDocument(doc).toJson(), config::pageFields());
+    QCOMPARE(read.error, error);
+    QCOMPARE(bool(read.settings), error.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestConfigRecord)
