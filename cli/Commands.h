@@ -27,6 +27,8 @@ struct Context {
     std::optional<config::Settings> settings;
     // The report template, found beside the program or in the installed data folder.
     QString templatePath;
+    // calibrate --restore: the checked history entry whose coefficients go back.
+    std::optional<config::Settings> restore;
 
     // The exit status and message of a wait that did not end in Done.
     int failed(Waiter::End end);

@@ -10,6 +10,7 @@
 #include "cli/ExitCode.h"
 #include "cli/Formats.h"
 #include "cli/Output.h"
+#include "device/Coefficients.h"
 #include "device/Device.h"
 #include "device/Protocol.h"
 #include "device/SettingsFields.h"
@@ -22,8 +23,6 @@ namespace {
 
 using config::ConfigRecord;
 using config::RecordBytes;
-
-const char* const kChannelNames[7] = {"Uкп", "UК1", "UК2", "UК3", "UК4", "UК5", "UК6"};
 
 // A configuration read ("Считать конфигурацию"): the bytes of the answer.
 std::optional<RecordBytes> readConfiguration(Context& c, Waiter::End* end) {
@@ -234,26 +233,50 @@ int calibrateCommand(Context& c) {
     if (c.waiter.interrupted()) return c.interrupted();
     const ConfigRecord device = ConfigRecord::decode(before->data());
 
-    device::Calibration::Sums sums{};
-    {
-        Connections on;
-        on << QObject::connect(&c.core.calibration(), &device::Calibration::samplesTaken, &c.waiter,
-                               [&](const device::Calibration::Sums& s) {
-                                   sums = s;
-                                   c.waiter.done();
-                               });
-        c.core.calibration().start();
-        end = c.waiter.wait();
-    }
-    if (end != Waiter::End::Done) return c.failed(end);
-    if (c.waiter.interrupted()) return c.interrupted();
-    const device::Calibration::Result result = device::Calibration::coefficients(sums, c.options.referenceVolts);
-    if (result.badChannel >= 0) {
-        c.out.failure(kNotAsAsked, QStringLiteral("refused"),
-                      QStringLiteral("Калибровка отменена! Коэффициент %1 = %2 больше 65535: проверьте эталонное напряжение.")
-                          .arg(QString::fromUtf8(kChannelNames[result.badChannel]))
-                          .arg(result.badValue));
-        return kNotAsAsked;
+    device::Calibration::Result result;
+    if (c.restore) {
+        // The coefficients of a history entry of this unit, checked before the port opened.
+        result.coefficients = device::coefficientsOf(c.restore->record);
+    } else {
+        device::Calibration::Sums sums{};
+        {
+            Connections on;
+            on << QObject::connect(&c.core.calibration(), &device::Calibration::samplesTaken, &c.waiter,
+                                   [&](const device::Calibration::Sums& s) {
+                                       sums = s;
+                                       c.waiter.done();
+                                   });
+            c.core.calibration().start();
+            end = c.waiter.wait();
+        }
+        if (end != Waiter::End::Done) return c.failed(end);
+        if (c.waiter.interrupted()) return c.interrupted();
+        result = device::Calibration::coefficients(sums, c.options.referenceVolts);
+        if (result.badChannel >= 0) {
+            c.out.failure(kNotAsAsked, QStringLiteral("refused"),
+                          QStringLiteral("Калибровка отменена! Коэффициент %1 = %2 больше 65535: проверьте эталонное напряжение.")
+                              .arg(device::coefficientName(result.badChannel))
+                              .arg(result.badValue));
+            return kNotAsAsked;
+        }
+        // Coefficients far from the unit's own are written only when the engineer says so.
+        const QList<device::CoefficientChange> large = device::largeCoefficientChanges(device.coefficients, result.coefficients);
+        if (!large.isEmpty() && !c.options.force) {
+            QJsonArray changes;
+            for (const device::CoefficientChange& ch : large)
+                changes << QJsonObject{{QStringLiteral("channel"), device::coefficientName(ch.channel)},
+                                       {QStringLiteral("before"), int(ch.before)},
+                                       {QStringLiteral("after"), int(ch.after)}};
+            c.out.failure(kNotAsAsked, QStringLiteral("refused"),
+                          QStringLiteral("Калибровка отменена: новые коэффициенты отличаются от прежних больше чем на "
+                                         "%1 %:\n%2\nПроверьте эталонное напряжение (%3 В) и подключение каналов; "
+                                         "записать их всё же: --force. Ничего не записано.")
+                              .arg(qRound(device::kCoefficientTolerance * 100))
+                              .arg(device::coefficientChangeLines(large))
+                              .arg(c.options.referenceVolts),
+                          {{QStringLiteral("changes"), changes}});
+            return kNotAsAsked;
+        }
     }
 
     bool acknowledged = false;
@@ -264,7 +287,8 @@ int calibrateCommand(Context& c) {
             c.out.note(QStringLiteral("Устройство подтвердило запись коэффициентов; проверка чтением не выполнена."));
         return c.failed(end);
     }
-    QJsonObject settled{{QStringLiteral("referenceVolts"), c.options.referenceVolts},
+    QJsonObject settled{{c.restore ? QStringLiteral("restoredFrom") : QStringLiteral("referenceVolts"),
+                         c.restore ? QJsonValue(c.options.restore) : QJsonValue(c.options.referenceVolts)},
                         {QStringLiteral("acknowledged"), outcome->acknowledged},
                         {QStringLiteral("lostAnswers"), c.waiter.lostAnswers()}};
     if (!outcome->readBack || outcome->state == device::WriteOutcome::State::NotWritten)
@@ -277,19 +301,22 @@ int calibrateCommand(Context& c) {
     const bool same = !heldDifferently;
     for (std::size_t i = 0; i < 7; ++i) {
         const bool ok = after.coefficients[i] == result.coefficients[i];
-        rows.append({QString::fromUtf8(kChannelNames[i]),
+        rows.append({device::coefficientName(int(i)),
                      QStringLiteral("%1 → %2").arg(device.coefficients[i]).arg(after.coefficients[i]) +
                          (ok ? QString() : QStringLiteral(" (записано %1)").arg(result.coefficients[i]))});
-        channels << QJsonObject{{QStringLiteral("channel"), QString::fromUtf8(kChannelNames[i])},
+        channels << QJsonObject{{QStringLiteral("channel"), device::coefficientName(int(i))},
                                 {QStringLiteral("before"), int(device.coefficients[i])},
                                 {QStringLiteral("after"), int(after.coefficients[i])},
                                 {QStringLiteral("written"), int(result.coefficients[i])}};
     }
     const int code = same ? kDone : kNotAsAsked;
-    const QString head = same ? QStringLiteral("Внимание! Калибровка завершена. Эталонное напряжение %1 В; "
-                                               "коэффициенты до → после:")
-                                    .arg(c.options.referenceVolts)
-                              : QStringLiteral("Коэффициенты, считанные после записи, отличаются от записанных:");
+    const QString done = c.restore ? QStringLiteral("Коэффициенты восстановлены из записи %1 и проверены чтением; "
+                                                    "коэффициенты до → после:")
+                                         .arg(QDir::toNativeSeparators(c.options.restore))
+                                   : QStringLiteral("Внимание! Калибровка завершена. Эталонное напряжение %1 В; "
+                                                    "коэффициенты до → после:")
+                                         .arg(c.options.referenceVolts);
+    const QString head = same ? done : QStringLiteral("Коэффициенты, считанные после записи, отличаются от записанных:");
     settled.insert(QStringLiteral("state"), outcome->stateKey());
     settled.insert(QStringLiteral("stateText"), outcome->stateText());
     settled.insert(QStringLiteral("verified"), same);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "cli/ExitCode.h"
 #include "cli/Options.h"
@@ -51,6 +53,28 @@ std::optional<Inputs> checkInputs(const Options& o, Output& out, int* exitCode) 
             return std::nullopt;
         }
         in.settings = r.settings;
+    }
+    if (o.command == Command::Calibrate && !o.restore.isEmpty()) {
+        // A history entry (or any settings file) of this unit: its coefficients go back.
+        const config::SettingsResult r = config::readSettingsFile(o.restore, config::pageFields());
+        QString why = r.error;
+        if (r.settings) {
+            QFile f(o.restore);
+            const int device = f.open(QIODevice::ReadOnly)
+                                   ? QJsonDocument::fromJson(f.read(1 << 20)).object().value(QStringLiteral("device")).toInt()
+                                   : 0;
+            if (device != o.deviceNumber)
+                why = QStringLiteral("это запись устройства %1, а коэффициенты восстанавливаются только в то устройство, "
+                                     "на котором они получены (-n %2)")
+                          .arg(device)
+                          .arg(o.deviceNumber);
+        }
+        if (!why.isEmpty()) {
+            out.failure(kUsage, QStringLiteral("input"), config::settingsNotLoaded(o.restore, why));
+            *exitCode = kUsage;
+            return std::nullopt;
+        }
+        in.restore = r.settings;
     }
     const QString output = o.command == Command::Report ? o.file : o.output;
     if (!output.isEmpty()) {

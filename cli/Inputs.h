@@ -16,6 +16,7 @@ struct Options;
 struct Inputs {
     std::optional<config::Settings> settings;  // config diff / config write
     QString templatePath;                      // report FILE.doc
+    std::optional<config::Settings> restore;   // calibrate --restore ENTRY
 };
 
 // The inputs of the options' command, or the exit status after telling what is wrong.

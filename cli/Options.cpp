@@ -185,6 +185,13 @@ struct Parser {
         if (w == QLatin1String("--follow")) return flag(w, &o.follow);
         if (w == QLatin1String("--yes")) return flag(w, &o.yes);
         if (w == QLatin1String("--reset")) return flag(w, &o.reset);
+        if (w == QLatin1String("--force")) return flag(w, &o.force);
+        if (w == QLatin1String("--restore")) {
+            const auto v = valueOf(w, QStringLiteral("запись истории (файл)"));
+            if (!v) return false;
+            o.restore = *v;
+            return true;
+        }
         if (w == QLatin1String("-o") || w == QLatin1String("--output")) {
             const auto v = valueOf(w, QStringLiteral("имя файла"));
             if (!v) return false;
@@ -253,8 +260,13 @@ struct Parser {
         }
         if (first == QLatin1String("calibrate")) {
             o.command = Command::Calibrate;
-            if (!commandWords({QStringLiteral("--reference"), QStringLiteral("--yes")}, 0, &plain)) return false;
-            if (o.referenceVolts <= 0)
+            if (!commandWords({QStringLiteral("--reference"), QStringLiteral("--yes"), QStringLiteral("--force"),
+                               QStringLiteral("--restore")},
+                              0, &plain))
+                return false;
+            if (!o.restore.isEmpty() && o.referenceVolts > 0)
+                return fail(QStringLiteral("команде «calibrate» нужно одно из двух: --reference V или --restore ЗАПИСЬ"));
+            if (o.referenceVolts <= 0 && o.restore.isEmpty())
                 return fail(QStringLiteral("команде «calibrate» нужно эталонное напряжение: --reference V"));
             return true;
         }
@@ -389,7 +401,10 @@ QString usageText() {
         "  config diff FILE            поля, в которых устройство отличается от файла настроек\n"
         "  config write FILE --yes     записать настройки файла поверх конфигурации устройства\n"
         "                              (коэффициенты и скорость устройства остаются), проверить чтением\n"
-        "  calibrate --reference V --yes  автокалибровка по эталонному напряжению V, десять замеров\n"
+        "  calibrate --reference V --yes  автокалибровка по эталонному напряжению V, десять замеров;\n"
+        "                              коэффициенты, отличные от прежних больше чем на 20 %, пишутся\n"
+        "                              только с --force\n"
+        "                              (--restore ЗАПИСЬ вместо --reference: коэффициенты из записи истории)\n"
         "  events [-o FILE]            протокол событий, старые первыми; -o: CSV, как из окна\n"
         "  record [--reset --yes]      учётная запись (моточасы, включения, самозапуски); --reset: обнулить\n"
         "  report FILE                 отчёт: документ (FILE.doc) или PDF (FILE.pdf)\n"

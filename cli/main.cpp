@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
                          .arg(waiter.unansweredRequest())
                          .arg(waiter.timeoutMs()));
     });
-    cli::Context context{o, core, waiter, out, inputs->settings, inputs->templatePath};
+    cli::Context context{o, core, waiter, out, inputs->settings, inputs->templatePath, inputs->restore};
     try {
         status = cli::runCommand(context);
     } catch (const devlink::SerialError& e) {

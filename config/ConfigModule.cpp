@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "config/Verification.h"
+#include "device/Coefficients.h"
 #include "device/Device.h"
 #include "device/Protocol.h"
 #include "frameworks/dialogs/Dialogs.h"
@@ -16,7 +17,6 @@ namespace config {
 namespace {
 const QString kWriteTitle = QStringLiteral("Запись конфигурации");
 const QString kCalibrationTitle = QStringLiteral("Автокалибровка");
-const char* const kChannelNames[7] = {"Uкп", "UК1", "UК2", "UК3", "UК4", "UК5", "UК6"};
 }  // namespace
 
 ConfigModule::ConfigModule(device::Device& core, dialogs::Dialogs& dialogs, QWidget* page)
@@ -30,6 +30,8 @@ ConfigModule::ConfigModule(device::Device& core, dialogs::Dialogs& dialogs, QWid
     files_.origin = [this] { return origin(); };
     files_.lastRead = [this] { return core_.configuration().lastRead(); };
     history_.origin = [this] { return origin(); };
+    connect(&history_, &WriteHistory::restoreRequested, this,
+            [this](const QString& path) { guarded(dialogs_, [this, path] { restoreCoefficients(path); })(); });
     for (QPushButton* b : {w_.btn_write_konf, w_.Button5, w_.btn_save_file, w_.btn_load_file, w_.btn_history, w_.btn_compare})
         deviceButtons_.add(b);
 
@@ -102,7 +104,7 @@ void ConfigModule::onWriteClicked() {
         // The record carries 16 bits: a larger value would reach the device cut short.
         if (*value > 0xFFFF) {
             dialogs_.error(QStringLiteral("Запись конфигурации отменена! Калибровочный коэффициент %1 = %2 больше 65535.")
-                               .arg(QString::fromUtf8(kChannelNames[i]))
+                               .arg(device::coefficientName(i))
                                .arg(*value));
             return;
         }
@@ -190,13 +192,49 @@ void ConfigModule::writeCalibration(const std::array<std::int32_t, 7>& sums) {
     if (result.badChannel >= 0) {
         dialogs_.error(QStringLiteral("Калибровка отменена! Коэффициент %1 = %2 больше 65535: "
                                       "проверьте эталонное напряжение.")
-                           .arg(QString::fromUtf8(kChannelNames[result.badChannel]))
+                           .arg(device::coefficientName(result.badChannel))
                            .arg(result.badValue));
         return;
     }
-    fields_.showCoefficients(result.coefficients);
+    // Coefficients far from the unit's own are written only when the engineer says so.
+    if (const std::optional<RecordBytes>& held = core_.configuration().lastRead()) {
+        const QList<device::CoefficientChange> large =
+            device::largeCoefficientChanges(device::coefficientsOf(*held), result.coefficients);
+        if (!large.isEmpty() &&
+            !dialogs_.confirm(QStringLiteral("Новые калибровочные коэффициенты отличаются от прежних больше чем на %1 %:\n"
+                                             "%2\nПроверьте эталонное напряжение и подключение каналов. Записать их?")
+                                  .arg(qRound(device::kCoefficientTolerance * 100))
+                                  .arg(device::coefficientChangeLines(large)))) {
+            dialogs_.information(QStringLiteral("Калибровка отменена"), kCalibrationTitle);
+            return;
+        }
+    }
+    writeCoefficients(result.coefficients);
+}
+
+void ConfigModule::writeCoefficients(const device::Coefficients& coefficients) {
+    fields_.showCoefficients(coefficients);
     written_ = Written::Coefficients;
-    core_.configuration().writeCoefficients(result.coefficients);
+    core_.configuration().writeCoefficients(coefficients);
+}
+
+void ConfigModule::restoreCoefficients(const QString& path) {
+    const config::SettingsResult entry = readSettingsFile(path, fields_.specs());
+    if (!entry.settings) {
+        dialogs_.error(settingsNotLoaded(path, entry.error));
+        return;
+    }
+    const device::Coefficients restored = device::coefficientsOf(entry.settings->record);
+    const std::optional<RecordBytes>& held = core_.configuration().lastRead();
+    const device::Coefficients now = held ? device::coefficientsOf(*held) : device::Coefficients{};
+    QList<device::CoefficientChange> changes;
+    for (int i = 0; i < 7; ++i) changes.append({i, now[std::size_t(i)], restored[std::size_t(i)]});
+    if (!dialogs_.confirm(QStringLiteral("Записать в устройство калибровочные коэффициенты из истории?\n%1")
+                              .arg(device::coefficientChangeLines(changes)))) {
+        dialogs_.information(QStringLiteral("Калибровка отменена"), kCalibrationTitle);
+        return;
+    }
+    writeCoefficients(restored);
 }
 
 }  // namespace config

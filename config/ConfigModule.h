@@ -59,6 +59,9 @@ private:
     // above zero (the box is then shown).
     std::optional<int> referenceVoltage();
     void writeCalibration(const std::array<std::int32_t, 7>& sums);
+    void writeCoefficients(const std::array<std::uint16_t, 7>& coefficients);
+    // "Восстановить коэффициенты" of an entry of the history, after a question.
+    void restoreCoefficients(const QString& path);
     // The device now addressed, its firmware version when read in this session, and now.
     SettingsOrigin origin() const;
     // The read-back of the page's last write shows the device holding something else.

@@ -32,11 +32,14 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
     compare_->setObjectName(QStringLiteral("btn_history_compare"));
     load_ = new QPushButton(QStringLiteral("Загрузить в поля"), this);
     load_->setObjectName(QStringLiteral("btn_history_load"));
+    restore_ = new QPushButton(QStringLiteral("Восстановить коэффициенты"), this);
+    restore_->setObjectName(QStringLiteral("btn_history_restore"));
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("btn_history_close"));
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(compare_, QDialogButtonBox::ActionRole);
     buttons->addButton(load_, QDialogButtonBox::ActionRole);
+    buttons->addButton(restore_, QDialogButtonBox::ActionRole);
     buttons->addButton(close, QDialogButtonBox::RejectRole);
 
     auto* layout = new QVBoxLayout(this);
@@ -47,6 +50,7 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
     connect(list_, &QTreeWidget::currentItemChanged, this, [this] {
         compare_->setEnabled(!picked().isEmpty());
         load_->setEnabled(!picked().isEmpty());
+        restore_->setEnabled(!picked().isEmpty());
     });
     connect(compare_, &QPushButton::clicked, this, [this] {
         const QString path = picked();
@@ -57,6 +61,11 @@ HistoryDialog::HistoryDialog(QWidget* parent) : QDialog(parent) {
         const QString path = picked();
         accept();
         emit loadRequested(path);
+    });
+    connect(restore_, &QPushButton::clicked, this, [this] {
+        const QString path = picked();
+        accept();
+        emit restoreRequested(path);
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -42,6 +42,7 @@ void WriteHistory::showHistory() {
         window_ = new HistoryDialog(page_->window());
         connect(window_, &HistoryDialog::compareRequested, &comparer_, &SettingsComparer::compareWith);
         connect(window_, &HistoryDialog::loadRequested, this, [this](const QString& path) { files_.loadFrom(path); });
+        connect(window_, &HistoryDialog::restoreRequested, this, &WriteHistory::restoreRequested);
     }
     window_->showEntries(number, entries);
 }

@@ -42,6 +42,10 @@ public:
     // "История…"
     void showHistory();
 
+signals:
+    // "Восстановить коэффициенты" of the entry at `path`.
+    void restoreRequested(const QString& path);
+
 private:
     const device::Configuration& configuration_;
     SettingsFiles& files_;

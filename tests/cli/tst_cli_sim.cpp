@@ -47,7 +47,12 @@ Run cli(const QStringList& args) {
     return r;
 }
 
-#define CHECK_EXIT(run, code) QVERIFY2((run).exitCode == (code), qPrintable((run).out + (run).err))
+// The command runs once: QVERIFY2 evaluates its description as well as its condition.
+#define CHECK_EXIT(run, code)                                                  \
+    do {                                                                       \
+        const Run checked_ = (run);                                            \
+        QVERIFY2(checked_.exitCode == (code), qPrintable(checked_.out + checked_.err)); \
+    } while (false)
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -128,6 +133,7 @@ private slots:
     void lostAcknowledgementIsSettledByReading();
     void writesOnALossyLineEndKnownAndKeepTheirHistory();
     void backupOfAUnitIsWhatItHolds();
+    void calibrationFarFromTheUnitsOwnNeedsForceAndCanBeUndone();
 };
 
 void TestCliSim::configReadIsTheWindowsFileAndWritesIntoAnotherDevice() {
@@ -764,6 +770,45 @@ void TestCliSim::backupOfAUnitIsWhatItHolds() {
                  refused.err.contains(QStringLiteral("ближайшие: 20 и 40")),
              qPrintable(refused.err));
     QCOMPARE(readFile(record).mid(1).toHex(), held.mid(1).toHex());
+}
+
+void TestCliSim::calibrationFarFromTheUnitsOwnNeedsForceAndCanBeUndone() {
+    TestPorts ports;
+    QTemporaryDir dir;
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const QString record = dir.filePath(QStringLiteral("r.bin"));
+    // The unit sees 220 V on every channel; the engineer types 5.
+    SimProcess sim({"--com", "1", "--no-noise", "--reference", "220", "--config", record});
+    QVERIFY2(sim.started(), sim.startLine());
+    const QByteArray original = readFile(record);
+
+    const Run refused = cli({"--json", "calibrate", "--reference", "5", "--yes"});
+    CHECK_EXIT(refused, 1);
+    QCOMPARE(refused.json().value("error").toObject().value("kind").toString(), QStringLiteral("refused"));
+    const QJsonArray changes = refused.json().value("changes").toArray();
+    QCOMPARE(changes.size(), 7);
+    QCOMPARE(changes[0].toObject().value("channel").toString(), QStringLiteral("Uкп"));
+    QVERIFY(changes[0].toObject().value("after").toInt() > 40 * changes[0].toObject().value("before").toInt());
+    QCOMPARE(readFile(record).toHex(), original.toHex());  // nothing written
+    const Run text = cli({"calibrate", "--reference", "5", "--yes"});
+    QVERIFY2(text.err.contains(QStringLiteral("больше чем на 20 %")) && text.err.contains(QStringLiteral("--force")),
+             qPrintable(text.err));
+
+    CHECK_EXIT(cli({"calibrate", "--reference", "5", "--yes", "--force"}), 0);
+    QVERIFY(readFile(record).mid(18, 14) != original.mid(18, 14));
+
+    // The history entry made before the forced calibration brings the coefficients back.
+    const QDir history(data.filePath(QStringLiteral("tirma2/history/600")));
+    const QStringList entries = history.entryList({QStringLiteral("*-calibration-write.json")}, QDir::Files, QDir::Name);
+    QVERIFY(!entries.isEmpty());
+    const QString entry = history.filePath(entries.last());
+    CHECK_EXIT(cli({"-n", "601", "calibrate", "--restore", entry, "--yes"}), 2);  // another unit's entry
+    const Run restored = cli({"--json", "calibrate", "--restore", entry, "--yes"});
+    CHECK_EXIT(restored, 0);
+    QCOMPARE(restored.json().value("verified").toBool(), true);
+    QCOMPARE(readFile(record).mid(18, 14).toHex(), original.mid(18, 14).toHex());
+    qunsetenv("XDG_DATA_HOME");
 }
 
 QTEST_MAIN(TestCliSim)

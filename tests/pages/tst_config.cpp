@@ -53,6 +53,12 @@ QByteArray configAnswer(const ConfigRecord& record, int speed = 5) {
     return frameBytes(600, 2, d);
 }
 
+ConfigRecord sample();
+
+// The sample with coefficients a calibration to 100 or 110 moves by less than a fifth: the
+// calibration writes at once.
+ConfigRecord calibratedNear100();
+
 // A record every field can show, with something set in most places.
 ConfigRecord sample() {
     ConfigRecord r;
@@ -83,6 +89,12 @@ ConfigRecord sample() {
     r.address = 247;
     r.silenceMs = 200;
     r.endMs = 2;
+    return r;
+}
+
+ConfigRecord calibratedNear100() {
+    ConfigRecord r = sample();
+    r.coefficients = {100, 100, 105, 110, 100, 100, 101};
     return r;
 }
 
@@ -129,7 +141,8 @@ struct Page : FakeWindow {
     // coefficient 100. The frames sent after the last sample.
     QList<QByteArray> calibrate() {
         ui().ed_datak->setText(QStringLiteral("100"));
-        dialogs.answers = {dialogs::Answer::Yes};
+        // The start, and the question about coefficients far from the unit's own.
+        dialogs.answers = {dialogs::Answer::Yes, dialogs::Answer::Yes};
         ui().Button5->click();
         for (int n = 1; n <= 10; ++n) {
             sent();
@@ -197,6 +210,9 @@ QStringList rowsOf(const QTreeWidget* list, bool comparison = true) {
 class TestConfig : public QObject {
     Q_OBJECT
 private slots:
+    void calibrationFarFromTheUnitsOwnAsksFirst_data();
+    void calibrationFarFromTheUnitsOwnAsksFirst();
+    void coefficientsRestoredFromTheHistory();
     void lostAcknowledgementGivesOneBoxWithTheState_data();
     void lostAcknowledgementGivesOneBoxWithTheState();
     void readShowsTheDeviceConfiguration();
@@ -523,7 +539,7 @@ void TestConfig::textFieldsTakeOnlyWhatTheDeviceCarries() {
 }
 
 void TestConfig::calibrationComputesWritesAndReadsBack() {
-    Page p;
+    Page p(calibratedNear100());
     p.ui().ed_datak->setText(QStringLiteral("100"));
     p.dialogs.answers = {dialogs::Answer::Yes};
     p.ui().Button5->click();
@@ -557,7 +573,7 @@ void TestConfig::calibrationComputesWritesAndReadsBack() {
 }
 
 void TestConfig::calibrationTruncatesAndRestarts() {
-    Page p;
+    Page p(calibratedNear100());
     p.ui().ed_datak->setText(QStringLiteral("100"));
     p.dialogs.answers = {dialogs::Answer::Yes, dialogs::Answer::Yes};
     p.ui().Button5->click();
@@ -853,7 +869,7 @@ void TestConfig::calibrationIsCheckedByItsReadBack_data() {
 void TestConfig::calibrationIsCheckedByItsReadBack() {
     QFETCH(int, held);
     QFETCH(QString, warning);
-    Page p;
+    Page p(calibratedNear100());
     QByteArray coefficients(1, '\1');
     for (int i = 0; i < 7; ++i) coefficients.append(char(0)).append(char(100));
     QCOMPARE(p.calibrate(), QList<QByteArray>{frameBytes(600, 3, coefficients)});
@@ -1174,6 +1190,66 @@ void TestConfig::compareRefusesABadFile() {
     QCOMPARE(p.config().fieldsShown(), before);
 }
 
+
+void TestConfig::calibrationFarFromTheUnitsOwnAsksFirst_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("written when the engineer says so") << true;
+    QTest::newRow("nothing written otherwise") << false;
+}
+
+void TestConfig::calibrationFarFromTheUnitsOwnAsksFirst() {
+    QFETCH(bool, yes);
+    ConfigRecord unit = sample();
+    unit.coefficients = {516, 100, 110, 90, 100, 100, 9};  // Uкп far from 100; UК6 below 10 is no calibration
+    Page p(unit);
+    p.ui().ed_datak->setText(QStringLiteral("100"));
+    p.dialogs.answers = {dialogs::Answer::Yes, yes ? dialogs::Answer::Yes : dialogs::Answer::No};
+    p.ui().Button5->click();
+    for (int n = 1; n <= 10; ++n) p.calibrationSample(1000);
+    const QStringList texts = p.dialogs.texts();
+    QCOMPARE(texts.value(1), QStringLiteral("Новые калибровочные коэффициенты отличаются от прежних больше чем на 20 %:\n"
+                                            "Uкп: 516 → 100\nПроверьте эталонное напряжение и подключение каналов. "
+                                            "Записать их?"));
+    QCOMPARE(p.dialogs.boxes[1].icon, dialogs::Icon::Question);
+    QByteArray record(1, '\1');
+    for (int i = 0; i < 7; ++i) record.append(char(0x00)).append(char(0x64));
+    const QList<QByteArray> sent = p.sent();
+    if (yes) {
+        QCOMPARE(sent.last(), frameBytes(600, 3, record));
+        QCOMPARE(p.coefficients(), QStringList(7, QStringLiteral("100")));
+    } else {
+        QCOMPARE(texts.value(2), QStringLiteral("Калибровка отменена"));
+        QVERIFY(!sent.contains(frameBytes(600, 3, record)));
+        QCOMPARE(p.coefficients(), (QStringList{"516", "100", "110", "90", "100", "100", "9"}));
+    }
+}
+
+void TestConfig::coefficientsRestoredFromTheHistory() {
+    Page p;  // coefficients 512, 1000, 10, 65535, 480, 481, 482
+    QCOMPARE(p.calibrate().size(), 1);  // to 100 each, the unit's own kept in the history first
+    p.acknowledge(1);
+    ConfigRecord calibrated = sample();
+    calibrated.coefficients = {100, 100, 100, 100, 100, 100, 100};
+    p.readBack(calibrated.encode());
+    p.dialogs.boxes.clear();
+
+    p.ui().btn_history->click();
+    auto* restore = p.historyWindow()->findChild<QPushButton*>("btn_history_restore");
+    QVERIFY(restore && restore->isEnabled());
+    p.dialogs.answers = {dialogs::Answer::Yes};
+    restore->click();
+    QCOMPARE(p.dialogs.texts().value(0), QStringLiteral("Записать в устройство калибровочные коэффициенты из истории?\n"
+                                                        "Uкп: 100 → 512\nUК1: 100 → 1000\nUК2: 100 → 10\n"
+                                                        "UК3: 100 → 65535\nUК4: 100 → 480\nUК5: 100 → 481\nUК6: 100 → 482"));
+    QByteArray record(1, '\1');
+    for (int k : {512, 1000, 10, 65535, 480, 481, 482}) record.append(char(k >> 8)).append(char(k & 0xFF));
+    QCOMPARE(p.sent(), QList<QByteArray>{frameBytes(600, 3, record)});
+    // Written and checked like a calibration: the read-back confirms it.
+    p.acknowledge(1);
+    p.readBack(sample().encode());
+    QCOMPARE(p.dialogs.texts().mid(1), (QStringList{"Внимание! Калибровка завершена.", "Конфигурация считана"}));
+    QCOMPARE(p.coefficients(), (QStringList{"512", "1000", "10", "65535", "480", "481", "482"}));
+}
 
 void TestConfig::lostAcknowledgementGivesOneBoxWithTheState_data() {
     QTest::addColumn<QString>("readBack");  // "new", "old" or "nothing"
