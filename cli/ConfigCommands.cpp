@@ -12,6 +12,7 @@
 #include "cli/Output.h"
 #include "device/Coefficients.h"
 #include "device/Device.h"
+#include "device/Verification.h"
 #include "device/Protocol.h"
 #include "device/SettingsFields.h"
 #include "frameworks/files/SaveFile.h"
@@ -117,14 +118,15 @@ std::optional<device::WriteOutcome> runWrite(Context& c, const std::function<voi
 }
 
 // The outcome of a write that did not end as sent: its state for the user and for --json.
-int unsettledWrite(Context& c, const device::WriteOutcome& o, QJsonObject doc, const QString& what) {
+// `notWritten`: "Конфигурация не записана" or "Коэффициенты не записаны".
+int unsettledWrite(Context& c, const device::WriteOutcome& o, QJsonObject doc, const QString& notWritten) {
     doc.insert(QStringLiteral("state"), o.stateKey());
     doc.insert(QStringLiteral("stateText"), o.stateText());
     doc.insert(QStringLiteral("verified"), false);
     if (o.state == device::WriteOutcome::State::NotWritten) {
         c.out.result(kNotAsAsked,
-                     QStringLiteral("%1 не записан%2: подтверждения записи не было, устройство %3 хранит прежние настройки.")
-                         .arg(what, what.endsWith(QLatin1Char('ы')) ? QString() : QStringLiteral("а"))
+                     QStringLiteral("%1: подтверждения записи не было, устройство %2 хранит прежние настройки.")
+                         .arg(notWritten)
                          .arg(c.options.deviceNumber),
                      doc);
         return kNotAsAsked;
@@ -171,29 +173,27 @@ int configWriteCommand(Context& c) {
                     {QStringLiteral("file"), c.options.file},
                     {QStringLiteral("acknowledged"), outcome->acknowledged},
                     {QStringLiteral("lostAnswers"), c.waiter.lostAnswers()}};
-    if (!outcome->readBack) return unsettledWrite(c, *outcome, doc, QStringLiteral("Конфигурация"));
+    if (!outcome->readBack) return unsettledWrite(c, *outcome, doc, QStringLiteral("Конфигурация не записана"));
     const RecordBytes back = *outcome->readBack;
     const ConfigRecord stored = ConfigRecord::decode(back.data());
     const ConfigRecord intended = asWritten(record);
     doc.insert(QStringLiteral("written"), config::fieldsShown(intended, back[0]));
     if (outcome->state == device::WriteOutcome::State::NotWritten)
-        return unsettledWrite(c, *outcome, doc, QStringLiteral("Конфигурация"));
+        return unsettledWrite(c, *outcome, doc, QStringLiteral("Конфигурация не записана"));
     if (outcome->state == device::WriteOutcome::State::HeldDifferently) {
         QStringList lines{QStringLiteral("Конфигурация, считанная после записи, отличается от записанной:")};
         QJsonArray mismatches;
-        for (const config::FieldDifference& d : config::fieldDifferences(stored, intended, false)) {
-            lines << differenceLine(*d.field, d.left, QStringLiteral("устройство"), d.right, QStringLiteral("записано"));
-            mismatches << differenceJson(*d.field, d.left, QStringLiteral("device"), d.right, QStringLiteral("written"));
-        }
-        // Bits no field shows.
-        if (mismatches.isEmpty()) {
-            const auto [first, last] = device::Configuration::writtenRange(device::code::kConfigurationWrite);
-            for (int i = first; i <= last; ++i) {
-                const int got = back[std::size_t(i)], want = sent[std::size_t(i)];
-                if (got == want) continue;
-                lines << QStringLiteral("байт %1: устройство %2, записано %3").arg(i).arg(hexByte(got), hexByte(want));
-                mismatches << QJsonObject{{QStringLiteral("byte"), i}, {QStringLiteral("device"), got},
-                                          {QStringLiteral("written"), want}};
+        for (const device::HeldDifferently& d : device::readBackMismatches(device::code::kConfigurationWrite, sent, back)) {
+            if (d.field) {
+                lines << differenceLine(*d.field, d.held, QStringLiteral("устройство"), d.written, QStringLiteral("записано"));
+                mismatches << differenceJson(*d.field, d.held, QStringLiteral("device"), d.written, QStringLiteral("written"));
+            } else {
+                // Bits no field shows.
+                lines << QStringLiteral("байт %1: устройство %2, записано %3")
+                             .arg(d.byte)
+                             .arg(hexByte(d.held.toInt()), hexByte(d.written.toInt()));
+                mismatches << QJsonObject{{QStringLiteral("byte"), d.byte}, {QStringLiteral("device"), d.held},
+                                          {QStringLiteral("written"), d.written}};
             }
         }
         doc.insert(QStringLiteral("state"), outcome->stateKey());
@@ -292,7 +292,7 @@ int calibrateCommand(Context& c) {
                         {QStringLiteral("acknowledged"), outcome->acknowledged},
                         {QStringLiteral("lostAnswers"), c.waiter.lostAnswers()}};
     if (!outcome->readBack || outcome->state == device::WriteOutcome::State::NotWritten)
-        return unsettledWrite(c, *outcome, settled, QStringLiteral("Коэффициенты"));
+        return unsettledWrite(c, *outcome, settled, QStringLiteral("Калибровочные коэффициенты не записаны"));
     const std::optional<RecordBytes> back = outcome->readBack;
     const bool heldDifferently = outcome->state == device::WriteOutcome::State::HeldDifferently;
     const ConfigRecord after = ConfigRecord::decode(back->data());
