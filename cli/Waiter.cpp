@@ -5,6 +5,7 @@
 #include "cli/Interrupts.h"
 #include "device/Device.h"
 #include "device/Protocol.h"
+#include "device/RequestNames.h"
 #include "link/FrameCodec.h"
 #include "link/Port.h"
 #include "link/Reply.h"
@@ -13,39 +14,10 @@ namespace cli {
 
 namespace {
 
-struct RequestName {
-    QString words;  // for the user
-    QString kind;   // for --json
-};
-
 // What a request frame asks for.
-RequestName nameOf(const QByteArray& f) {
-    if (f.size() < int(frame::kHeaderSize)) return {QStringLiteral("запрос"), QStringLiteral("request")};
-    const std::uint8_t code = std::uint8_t(f[4]);
-    const int n = std::uint8_t(f[5]);
-    const int sub = n > 0 && f.size() > int(frame::kHeaderSize) ? std::uint8_t(f[6]) : -1;
-    using namespace device;
-    switch (code) {
-    case code::kSpeed:
-        return n == 0 ? RequestName{QStringLiteral("проверка связи"), QStringLiteral("probe")}
-                      : RequestName{QStringLiteral("установка скорости"), QStringLiteral("speed-set")};
-    case code::kStatus:
-        return sub == code::kSampleSub
-                   ? RequestName{QStringLiteral("калибровочный замер"), QStringLiteral("calibration-sample")}
-                   : RequestName{QStringLiteral("состояние устройства"), QStringLiteral("status")};
-    case code::kConfiguration: return {QStringLiteral("чтение конфигурации"), QStringLiteral("configuration-read")};
-    case code::kWrite:
-        return sub == code::kCoefficientWrite
-                   ? RequestName{QStringLiteral("запись калибровочных коэффициентов"), QStringLiteral("coefficient-write")}
-                   : RequestName{QStringLiteral("запись конфигурации"), QStringLiteral("configuration-write")};
-    case code::kClockSet: return {QStringLiteral("корректировка часов"), QStringLiteral("clock-set")};
-    case code::kProtocolPage:
-        return {QStringLiteral("чтение страницы %1 протокола").arg(sub), QStringLiteral("protocol-page")};
-    case code::kRecordRead: return {QStringLiteral("чтение учетной записи"), QStringLiteral("record-read")};
-    case code::kRecordReset: return {QStringLiteral("обнуление учетной записи"), QStringLiteral("record-reset")};
-    case code::kVersion: return {QStringLiteral("версия программы МК"), QStringLiteral("version")};
-    default: return {QStringLiteral("запрос %1").arg(code), QStringLiteral("request")};
-    }
+device::RequestName nameOf(const QByteArray& f) {
+    if (f.size() < int(frame::kHeaderSize)) return {QString(), QStringLiteral("запрос"), QStringLiteral("request")};
+    return device::requestName(std::uint8_t(f[4]), f.mid(int(frame::kHeaderSize), std::uint8_t(f[5])));
 }
 
 }  // namespace
@@ -162,11 +134,11 @@ Waiter::End Waiter::wait() {
 }
 
 QString Waiter::unansweredRequest() const {
-    QString words = nameOf(lastFrame_).words;
+    QString words = nameOf(lastFrame_).object;
     if (shortAnswer_) words += QStringLiteral(" (пришёл ответ короче нужного)");
     return words;
 }
 
-QString Waiter::unansweredKind() const { return nameOf(lastFrame_).kind; }
+QString Waiter::unansweredKind() const { return nameOf(lastFrame_).key; }
 
 }  // namespace cli

@@ -1,5 +1,7 @@
 #include "ClockCodec.h"
 
+#include "device/TextRules.h"
+
 #include <QStringDecoder>
 
 #include "device/DeviceStatus.h"
@@ -24,6 +26,19 @@ std::array<std::uint8_t, 9> clockSetBytes(int calibration, bool stopped, const Q
     b[7] = toBcd(d.year() % 1000);
     b[8] = 0;
     return b;
+}
+
+std::optional<ClockSetting> decodeClockSet(const std::uint8_t* d, int size) {
+    if (size < 8) return std::nullopt;
+    using text::packedDecimal;
+    using text::twoDigits;
+    ClockSetting s;
+    s.moment = twoDigits(packedDecimal(d[3], text::kHoursTens)) + u':' + twoDigits(packedDecimal(d[2], text::kMinutesTens)) +
+               u':' + twoDigits(packedDecimal(d[1], text::kSecondsTens)) + u' ' +
+               twoDigits(packedDecimal(d[5], text::kDayTens)) + u'.' + twoDigits(packedDecimal(d[6], text::kMonthTens)) +
+               u'.' + twoDigits(packedDecimal(d[7], text::kYearTens));
+    s.stopped = (d[1] & 0x80) != 0;
+    return s;
 }
 
 QString decodeVersionText(const std::uint8_t* data, int size) {

@@ -1,6 +1,7 @@
 #include "FrameWords.h"
 
 #include "device/ClockCodec.h"
+#include "device/RequestNames.h"
 #include "device/DeviceStatus.h"
 #include "device/Protocol.h"
 #include "device/TextRules.h"
@@ -16,74 +17,12 @@ const QString kUnframed = QStringLiteral("Байты вне кадра");
 std::uint8_t at(const QByteArray& data, int k) { return std::uint8_t(data.at(k)); }
 const std::uint8_t* bytesOf(const QByteArray& data) { return reinterpret_cast<const std::uint8_t*>(data.constData()); }
 
-// The clock-set request's moment: "12:34:56 05.06.26", and whether the clock is to stand.
-QString clockSetWords(const QByteArray& d) {
-    QString words = QStringLiteral("Установка часов");
-    if (d.size() < 8) return words;
-    using text::packedDecimal;
-    using text::twoDigits;
-    words += QStringLiteral(": ") + twoDigits(packedDecimal(at(d, 3), text::kHoursTens)) + u':' +
-             twoDigits(packedDecimal(at(d, 2), text::kMinutesTens)) + u':' +
-             twoDigits(packedDecimal(at(d, 1), text::kSecondsTens)) + u' ' +
-             twoDigits(packedDecimal(at(d, 5), text::kDayTens)) + u'.' +
-             twoDigits(packedDecimal(at(d, 6), text::kMonthTens)) + u'.' +
-             twoDigits(packedDecimal(at(d, 7), text::kYearTens));
-    if (at(d, 1) & 0x80) words += QStringLiteral(", часы остановлены");
-    return words;
-}
-
 }  // namespace
 
-QString requestWords(std::uint8_t code, const QByteArray& data) {
-    namespace c = device::code;
-    const bool hasSub = !data.isEmpty();
-    const int sub = hasSub ? at(data, 0) : -1;
-    switch (code) {
-    case c::kSpeed:
-        if (!hasSub) return QStringLiteral("Проверка связи");
-        if (sub < frame::kSpeedCount) return QStringLiteral("Установка скорости %1").arg(frame::kSpeeds[sub]);
-        return QStringLiteral("Установка скорости: код %1").arg(sub);
-    case c::kStatus:
-        if (sub == c::kStatusSub) return QStringLiteral("Запрос состояния");
-        if (sub == c::kSampleSub) return QStringLiteral("Запрос замера для калибровки");
-        break;
-    case c::kConfiguration: return QStringLiteral("Чтение конфигурации");
-    case c::kWrite:
-        if (sub == c::kConfigurationWrite) return QStringLiteral("Запись конфигурации");
-        if (sub == c::kCoefficientWrite) return QStringLiteral("Запись калибровочных коэффициентов");
-        break;
-    case c::kClockSet: return clockSetWords(data);
-    case c::kProtocolPage:
-        return hasSub ? QStringLiteral("Запрос страницы протокола %1").arg(sub)
-                      : QStringLiteral("Запрос страницы протокола");
-    case c::kRecordRead: return QStringLiteral("Чтение учётной записи");
-    case c::kRecordReset: return QStringLiteral("Обнуление учётной записи");
-    case c::kVersion: return QStringLiteral("Чтение версии");
-    default: return QStringLiteral("Запрос с кодом %1").arg(code);
-    }
-    return hasSub ? QStringLiteral("Запрос с кодом %1, подкод %2").arg(code).arg(sub)
-                  : QStringLiteral("Запрос с кодом %1").arg(code);
-}
+QString requestWords(std::uint8_t code, const QByteArray& data) { return device::requestName(code, data).row; }
 
 int answerLength(std::uint8_t code, const QByteArray& data) {
-    namespace c = device::code;
-    namespace n = device::length;
-    switch (code) {
-    case c::kSpeed: return n::kAcknowledge;
-    case c::kStatus:
-        if (data.isEmpty()) return 1;
-        if (at(data, 0) == c::kStatusSub) return n::kStatus;
-        if (at(data, 0) == c::kSampleSub) return n::kSample;
-        return 1;
-    case c::kConfiguration: return n::kConfiguration;
-    case c::kWrite: return n::kWriteAcknowledge;
-    case c::kClockSet: return n::kClockSet;
-    case c::kProtocolPage: return n::kProtocolPage;
-    case c::kRecordRead:
-    case c::kRecordReset: return n::kRecord;
-    case c::kVersion: return n::kVersion;
-    default: return 0;
-    }
+    return device::answerLength(code, data.isEmpty() ? -1 : at(data, 0));
 }
 
 QString shortAnswerWords(std::uint8_t code, const QByteArray& data) {
