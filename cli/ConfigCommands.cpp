@@ -150,11 +150,13 @@ int configWriteCommand(Context& c) {
     if (c.waiter.interrupted()) return c.interrupted();
     const ConfigRecord device = ConfigRecord::decode(before->data());
     // The page refuses to write coefficients that no calibration gives; the file keeps the
-    // device's own, so it is the device's that are looked at.
+    // device's own, so it is the device's that are looked at (calibrate first).
     for (std::uint16_t k : device.coefficients) {
-        if (k < 10) {
+        if (device::checkCoefficient(k) != device::CoefficientCheck::Ok) {
             c.out.failure(kNotAsAsked, QStringLiteral("refused"),
-                          QStringLiteral("Запись конфигурации отменена! Калибровочные коэффициенты не корректны!"));
+                          QStringLiteral("Запись конфигурации отменена! Калибровочные коэффициенты не корректны! "
+                                         "Устройство не откалибровано: сначала выполните калибровку "
+                                         "(tirma2-cli calibrate --reference V --yes), затем запишите настройки."));
             return kNotAsAsked;
         }
     }

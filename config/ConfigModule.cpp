@@ -97,12 +97,13 @@ void ConfigModule::onWriteClicked() {
             dialogs_.error(QStringLiteral("'%1' is not a valid integer value").arg(text));
             return;
         }
-        if (*value < 10) {
+        const device::CoefficientCheck check = device::checkCoefficient(*value);
+        if (check == device::CoefficientCheck::TooSmall) {
             dialogs_.error(QStringLiteral("Запись конфигурации отменена! Калибровочные коэффициенты не корректны!"));
             return;
         }
         // The record carries 16 bits: a larger value would reach the device cut short.
-        if (*value > 0xFFFF) {
+        if (check == device::CoefficientCheck::TooLarge) {
             dialogs_.error(QStringLiteral("Запись конфигурации отменена! Калибровочный коэффициент %1 = %2 больше 65535.")
                                .arg(device::coefficientName(i))
                                .arg(*value));

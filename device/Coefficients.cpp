@@ -10,6 +10,12 @@ QString coefficientName(int channel) {
     return channel == 0 ? QStringLiteral("Uкп") : QStringLiteral("UК%1").arg(channel);
 }
 
+CoefficientCheck checkCoefficient(qint64 value) {
+    if (value < 10) return CoefficientCheck::TooSmall;
+    if (value > 0xFFFF) return CoefficientCheck::TooLarge;
+    return CoefficientCheck::Ok;
+}
+
 QList<CoefficientChange> largeCoefficientChanges(const Coefficients& before, const Coefficients& after) {
     QList<CoefficientChange> changes;
     for (int i = 0; i < int(before.size()); ++i) {

@@ -23,6 +23,11 @@ using Coefficients = std::array<std::uint16_t, 7>;
 // "Uкп", "UК1" … "UК6": supply, then channels 1..6.
 QString coefficientName(int channel);
 
+// A coefficient a write may carry: 10 or more (below, no calibration gave it) and at most
+// 65535 (the record's 16 bits).
+enum class CoefficientCheck { Ok, TooSmall, TooLarge };
+CoefficientCheck checkCoefficient(qint64 value);
+
 // The largest change of a coefficient that needs no question: a fifth of its value.
 constexpr double kCoefficientTolerance = 0.2;
 
