@@ -11,6 +11,7 @@
 #include "cli/Formats.h"
 #include "cli/Output.h"
 #include "device/Coefficients.h"
+#include "device/Comparison.h"
 #include "device/Device.h"
 #include "device/Verification.h"
 #include "device/Protocol.h"
@@ -72,23 +73,29 @@ int configDiffCommand(Context& c) {
     const std::optional<RecordBytes> bytes = readConfiguration(c, &end);
     if (!bytes) return c.failed(end);
     const ConfigRecord device = ConfigRecord::decode(bytes->data());
-    // The file against what the device would hold if it were written there.
-    const ConfigRecord fromFile = asWritten(config::settingsOver(device, *c.settings));
-    QStringList lines;
+    // The comparison the window's "Сравнить с файлом…" lists, with the unit in place of the
+    // page: what the unit holds against what writing the file would put there.
+    const QString speed = config::fieldValue(device, *config::pageField(QStringLiteral("cb_speed"))).toString();
+    QStringList lines, kept;
     QJsonArray differences;
-    for (const config::FieldDifference& d : config::fieldDifferences(device, fromFile, true)) {
-        QJsonValue inFile = c.settings->fields.value(d.field->name);
-        if (inFile.isNull()) inFile = int(c.settings->record[65]);  // a bus protocol no item shows
-        lines << differenceLine(*d.field, d.left, QStringLiteral("устройство"), inFile, QStringLiteral("файл"));
-        differences << differenceJson(*d.field, d.left, QStringLiteral("device"), inFile, QStringLiteral("file"));
+    for (const config::ComparedField& d : config::compareFields(device, speed, *c.settings)) {
+        const QString line = QStringLiteral("%1 (%2): устройство %3, файл %4")
+                                 .arg(d.field->caption, d.field->name, d.onPage, d.inFile);
+        if (d.transferable) lines << line;
+        else kept << line + QStringLiteral(" (не переносится)");
+        differences << QJsonObject{{QStringLiteral("field"), d.field->name},
+                                   {QStringLiteral("caption"), d.field->caption},
+                                   {QStringLiteral("device"), d.onPage},
+                                   {QStringLiteral("file"), d.inFile},
+                                   {QStringLiteral("transferable"), d.transferable}};
     }
     const int code = lines.isEmpty() ? kDone : kNotAsAsked;
-    const QString text = lines.isEmpty()
-                             ? QStringLiteral("Отличий нет: устройство %1 настроено, как в файле %2.")
-                                   .arg(c.options.deviceNumber)
-                                   .arg(QDir::toNativeSeparators(c.options.file))
-                             : lines.join(QLatin1Char('\n'));
-    c.out.result(code, text, {{QStringLiteral("file"), c.options.file}, {QStringLiteral("differences"), differences}});
+    if (lines.isEmpty())
+        lines << QStringLiteral("Отличий нет: устройство %1 настроено, как в файле %2.")
+                     .arg(c.options.deviceNumber)
+                     .arg(QDir::toNativeSeparators(c.options.file));
+    c.out.result(code, (lines + kept).join(QLatin1Char('\n')),
+                 {{QStringLiteral("file"), c.options.file}, {QStringLiteral("differences"), differences}});
     return code;
 }
 

@@ -8,7 +8,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "config/Comparison.h"
+#include "device/Comparison.h"
 
 class QLabel;
 class QPushButton;

@@ -116,6 +116,7 @@ ConfigRecord ConfigFields::record() const {
 
 void ConfigFields::show(const ConfigRecord& r) {
     loaded_.reset();
+    received_ = r.encode();
     // The device's speed has a list of its own, set by the page from the answer.
     QJsonObject fields = fieldsShown(r, r.speedCode);
     fields.remove(QStringLiteral("cb_speed"));
@@ -171,6 +172,16 @@ QJsonObject ConfigFields::shown() const {
 void ConfigFields::load(const Settings& s) {
     setFields(s.fields, s.record[65]);
     loaded_ = s.record;
+}
+
+ConfigRecord ConfigFields::exactRecord() const {
+    const ConfigRecord fields = record();
+    const std::optional<RecordBytes>& basis = loaded_ ? loaded_ : received_;
+    if (!basis) return fields;
+    ConfigRecord r = ConfigRecord::decode(recordToKeep(*basis, shown(), fields).data());
+    r.coefficients = fields.coefficients;
+    r.speedCode = 0;
+    return r;
 }
 
 ConfigRecord ConfigFields::recordToWrite() const {

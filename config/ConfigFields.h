@@ -39,6 +39,9 @@ public:
     // The record a write sends: what the fields make, and where a field still shows what the
     // loaded file's record holds beyond its range, that value (a file is written as it says).
     ConfigRecord recordToWrite() const;
+    // The record the fields stand for, as exactly as known: where a field still shows what
+    // the unit (or the file loaded) holds beyond its range, that value. What a comparison uses.
+    ConfigRecord exactRecord() const;
 
     // st_kup, st_ku1 .. st_ku6: the coefficients in record order.
     std::array<QLineEdit*, 7> coefficientFields() const;
@@ -61,6 +64,7 @@ private:
     // picks an item.
     std::optional<std::uint8_t> unknownProtocol_;
     QString textRefusal_;
+    std::optional<RecordBytes> received_;  // the device's record last shown
     std::optional<RecordBytes> loaded_;
 };
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "config/CompareDialog.h"
-#include "config/Comparison.h"
+#include "device/Comparison.h"
 #include "config/ConfigFields.h"
 #include "config/SettingsFiles.h"
 #include "frameworks/dialogs/Dialogs.h"
@@ -25,7 +25,7 @@ void SettingsComparer::compareWith(const QString& path) {
     const std::optional<Settings> settings = files_.read(path);
     if (!settings) return;
     const QList<ComparedField> rows =
-        compareFields(fields_.record(), fields_.shown().value(QStringLiteral("cb_speed")).toString(), *settings);
+        compareFields(fields_.exactRecord(), fields_.shown().value(QStringLiteral("cb_speed")).toString(), *settings);
     if (rows.isEmpty()) {
         dialogs_.information(
             QStringLiteral("Отличий нет: поля страницы такие же, как в файле %1.").arg(QDir::toNativeSeparators(path)),

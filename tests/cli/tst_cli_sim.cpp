@@ -176,7 +176,9 @@ void TestCliSim::configReadIsTheWindowsFileAndWritesIntoAnotherDevice() {
     QVERIFY2(before.out.contains(QStringLiteral("Адрес (sp_uaddr): устройство 42, файл 1")), qPrintable(before.out));
     QVERIFY2(before.out.contains(QStringLiteral("КО 1: Назначение контакта (cb_tipko1): устройство ТРЗ, файл СТОП1")),
              qPrintable(before.out));
-    QVERIFY(!before.out.contains(QStringLiteral("st_ku")));  // coefficients are never compared
+    // The coefficients are listed as the window's comparison lists them: never transferred.
+    QVERIFY2(before.out.contains(QStringLiteral("Калибровка: Uкп (st_kup): устройство 700, файл 516 (не переносится)")),
+             qPrintable(before.out));
 
     const Run write = cli({"-p", "COM2", "--json", "config", "write", file, "--yes"});
     CHECK_EXIT(write, 0);

@@ -1,4 +1,4 @@
-#include "config/Comparison.h"
+#include "device/Comparison.h"
 
 #include <QHash>
 

@@ -1,8 +1,9 @@
 #pragma once
-// The page's fields against a settings file (or an entry of the history of writes): the
-// fields that differ, with what the page shows and what the file holds, and the settings
-// that put only the fields the user ticked into the page. The coefficients and the device
-// speed are compared too, but never transferred: they stay the connected device's own.
+// A configuration (the page's fields, or a unit's record in the command line) against a
+// settings file or an entry of the history of writes: the fields that differ, with the value
+// on each side, and the settings that put only the fields ticked into the page. The
+// coefficients and the device speed are compared too, but never transferred: they stay the
+// connected device's own.
 #include <QList>
 #include <QString>
 #include <QStringList>
