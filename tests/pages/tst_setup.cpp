@@ -56,25 +56,35 @@ private slots:
 };
 
 void TestSetup::manualChange_data() {
+    QTest::addColumn<int>("start");  // the PC's speed before the change
     QTest::addColumn<int>("picked");
     QTest::addColumn<int>("ticksBeforeAnswer");  // -1: no answer at all
-    QTest::newRow("answered on the first probe") << 5 << 1;
-    QTest::newRow("answered on the second probe") << 5 << 2;
-    QTest::newRow("no answer") << 5 << -1;
-    QTest::newRow("the speed in force picked again") << 6 << 1;
+    QTest::newRow("answered on the first probe") << 6 << 5 << 1;
+    QTest::newRow("answered on the second probe") << 6 << 5 << 2;
+    QTest::newRow("no answer") << 6 << 5 << -1;
+    QTest::newRow("the speed in force picked again") << 6 << 6 << 1;
+    // From another speed than 14400: a failure returns to that speed, not to 14400.
+    QTest::newRow("from 9600, answered") << 5 << 8 << 1;
+    QTest::newRow("from 9600, no answer") << 5 << 8 << -1;
+    QTest::newRow("from 115200, no answer") << 10 << 3 << -1;
 }
 
 void TestSetup::manualChange() {
+    QFETCH(int, start);
     QFETCH(int, picked);
     QFETCH(int, ticksBeforeAnswer);
     Tools t;
+    t.cb_spgl()->setCurrentIndex(start);
+    emit t.cb_spgl()->activated(start);
+    QCOMPARE(t.line.baud, frame::kSpeeds[start]);
+    t.dialogs.boxes.clear();
     t.dialogs.answers = {dialogs::Answer::Yes};
     t.pickDeviceSpeed(picked);
     QCOMPARE(t.dialogs.boxes[0].text, QStringLiteral("Внимание скорость обмена данных будет изменена! RS232 не "
                                                      "поддерживает скорость выше 14400 бод/сек! Продолжить?"));
     QCOMPARE(t.dialogs.boxes[0].defaultButton, dialogs::Answer::No);
     QCOMPARE(t.sent(), QList<QByteArray>{speedSet(picked)});  // at the old port speed
-    QCOMPARE(t.line.baud, 14400);
+    QCOMPARE(t.line.baud, frame::kSpeeds[start]);
     QVERIFY(t.core().speedChange().running());
     QVERIFY(t.core().speedChange().timer().isActive());
     t.answer(kAck);  // the answer to the order itself does not count
@@ -97,9 +107,9 @@ void TestSetup::manualChange() {
         QCOMPARE(t.texts().last(), QStringLiteral("Скорость не установлена!"));
         QCOMPARE(t.dialogs.boxes.last().title, QStringLiteral(" ЗарЛит Ltd"));
         QCOMPARE(t.dialogs.boxes.last().icon, dialogs::Icon::Error);
-        QCOMPARE(t.cb_spgl()->currentIndex(), 6);
-        QCOMPARE(t.line.baud, 14400);
-        QCOMPARE(t.timer2().interval(), frame::kPollIntervalsMs[6]);
+        QCOMPARE(t.cb_spgl()->currentIndex(), start);
+        QCOMPARE(t.line.baud, frame::kSpeeds[start]);
+        QCOMPARE(t.timer2().interval(), frame::kPollIntervalsMs[start]);
         QCOMPARE(t.cb_speed()->currentIndex(), picked);  // the code that was tried
     }
     QVERIFY(t.idle());
