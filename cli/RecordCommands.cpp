@@ -107,17 +107,11 @@ int recordCommand(Context& c) {
 
 int reportCommand(Context& c) {
     // The report's reading chain: configuration, operating-time record, event protocol.
-    std::optional<RecordBytes> configuration;
-    std::optional<records::OperatingRecord> record;
     bool gathered = false;
     Waiter::End end{};
     {
         Connections on;
-        on << QObject::connect(&c.core.configuration(), &device::Configuration::received, &c.waiter,
-                               [&](const ConfigRecord&, const RecordBytes& bytes) { configuration = bytes; })
-           << QObject::connect(&c.core.record(), &device::RecordService::received, &c.waiter,
-                               [&](const records::OperatingRecord& r) { record = r; })
-           << QObject::connect(&c.core.report(), &device::ReportChain::gathered, &c.waiter, [&] {
+        on << QObject::connect(&c.core.report(), &device::ReportChain::gathered, &c.waiter, [&] {
                   gathered = true;
                   c.waiter.done();
               })
@@ -128,12 +122,7 @@ int reportCommand(Context& c) {
     }
     if (end != Waiter::End::Done || !gathered) return c.failed(end);
 
-    const ConfigRecord received = ConfigRecord::decode(configuration->data());
-    const QList<QStringList> grid =
-        records::eventTable(records::protocolHeaders((*configuration)[5], (*configuration)[32]), readingRows(c.core));
-    const records::Report content =
-        records::reportContent(c.options.deviceNumber, grid, config::fieldsShown(received, (*configuration)[0]),
-                               {record->startText(), record->runningTimeText(), record->startsText(), record->selfStartsText()});
+    const records::Report content = c.core.report().content(c.options.deviceNumber);
     const bool pdf = c.options.file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     QString why;
     const bool ok = pdf ? records::writeReportPdf(content, c.options.file, &why)

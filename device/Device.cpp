@@ -35,6 +35,11 @@ Device::Device(devlink::Port& port, Clock& clock, QObject* parent)
         return 10 * frame::kPollIntervalsMs[code >= 0 && code < frame::kSpeedCount ? code : kSpeed14400];
     });
     connect(&clockService_, &ClockService::versionRead, &configuration_, &Configuration::setFirmware);
+    // The report is written from the latest of each reading, as the pages show them.
+    connect(&configuration_, &Configuration::received, &report_,
+            [this](const config::ConfigRecord&, const config::RecordBytes& bytes) { report_.noteConfiguration(bytes); });
+    connect(&record_, &RecordService::received, &report_,
+            [this](const records::OperatingRecord& r) { report_.noteRecord(r); });
 }
 
 Device::~Device() = default;

@@ -37,6 +37,9 @@ void ProtocolReader::onPage(const devlink::Answer& answer) {
         return;
     }
     count_ = tables_.finish(clock_.now().date().year());
+    QList<records::EventRow> rows;
+    for (int r = 1; r <= count_; ++r) rows << tables_.sorted(r);
+    chain_.noteEvents(rows);
     emit finished(count_);
     if (!chain_.takeProtocol()) emit readDone();
 }

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -37,6 +38,13 @@ struct Report {
 // The configuration table from the fields of the page "Конфигурация" by control name (as a
 // settings file holds them).
 QList<ReportRow> configurationRows(const QJsonObject& fields);
+
+// `grid`: the event grid as the page shows it (and eventTable() makes it), the header row first (13 cells a row: the
+// number, the date-time text, the ten flags, the voltage); up to 40 events are taken.
+// `fields`: the configuration's fields by control name, as a settings file holds them.
+// `operating`: the start of accounting, running time, starts and self-starts as shown.
+Report reportContent(int deviceNumber, const QList<QStringList>& grid, const QJsonObject& fields,
+                     const std::array<QString, 4>& operating);
 
 // The operating-time table from the four texts the page shows.
 QList<ReportRow> operatingRows(const QString& start, const QString& runningTime, const QString& starts,

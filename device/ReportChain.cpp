@@ -3,6 +3,8 @@
 #include "device/Protocol.h"
 #include "device/ProtocolReader.h"
 #include "device/Requests.h"
+#include "device/EventTable.h"
+#include "device/SettingsFields.h"
 
 namespace device {
 
@@ -35,6 +37,15 @@ bool ReportChain::takeProtocol() {
     finish();
     emit gathered();
     return true;
+}
+
+records::Report ReportChain::content(int deviceNumber) const {
+    const QList<QStringList> grid =
+        records::eventTable(records::protocolHeaders(configuration_[5], configuration_[32]), events_);
+    const QJsonObject fields = config::fieldsShown(config::ConfigRecord::decode(configuration_.data()), configuration_[0]);
+    return records::reportContent(deviceNumber, grid, fields,
+                                  {record_.startText(), record_.runningTimeText(), record_.startsText(),
+                                   record_.selfStartsText()});
 }
 
 }  // namespace device

@@ -4,6 +4,12 @@
 // that every value the report needs is fresh. The readings themselves are the ordinary ones
 // (their values are published as always); the chain only decides what comes next and keeps
 // each reading's own completion ("read" message) from being reported on the way.
+#include <optional>
+
+#include "device/ConfigRecord.h"
+#include "device/EventProtocol.h"
+#include "device/OperatingRecord.h"
+#include "device/Report.h"
 #include "link/Operation.h"
 
 namespace device {
@@ -30,6 +36,16 @@ public:
     bool takeRecord();
     bool takeProtocol();
 
+    // The latest of each reading, whoever asked for it (the chain's own after gathered()),
+    // as the pages show them.
+    void noteConfiguration(const config::RecordBytes& bytes) { configuration_ = bytes; }
+    void noteRecord(const records::OperatingRecord& record) { record_ = record; }
+    void noteEvents(const QList<records::EventRow>& events) { events_ = events; }
+    // The report of device `deviceNumber` from those values: the event grid, the
+    // configuration's fields, the operating-time texts. The window and the command line
+    // write the same report from it.
+    records::Report content(int deviceNumber) const;
+
 signals:
     // The record is in: the protocol reading starts now.
     void protocolReadStarts();
@@ -44,6 +60,9 @@ private:
     Step step_ = Step::ConfigurationRead;
     const Requests& requests_;
     ProtocolReader* reader_ = nullptr;
+    config::RecordBytes configuration_{};
+    records::OperatingRecord record_{};
+    QList<records::EventRow> events_;
 };
 
 }  // namespace device

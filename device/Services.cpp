@@ -31,7 +31,8 @@ void RecordService::reset() { requests_.ask(request::recordReset()); }
 
 void RecordService::onRecord(const devlink::Answer& answer) {
     const bool reset = answer.code == code::kRecordReset;
-    emit received(records::OperatingRecord::decode(answer.bytes()), reset);
+    const records::OperatingRecord record = records::OperatingRecord::decode(answer.bytes());
+    emit received(record, reset);
     if (reset) emit resetDone();
     else if (!chain_.takeRecord()) emit readDone();
 }

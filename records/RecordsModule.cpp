@@ -188,10 +188,8 @@ QString RecordsModule::workingCopyPath() const {
 }
 
 Report RecordsModule::report() const {
-    QList<QStringList> grid;
-    for (int row = 0; row <= eventRows(); ++row) grid << gridRow(row);
-    return reportContent(core_.deviceNumber(), grid, configurationFields ? configurationFields() : QJsonObject(),
-                         {w_.st_nuh->text(), w_.st_tdv->text(), w_.st_kvdv->text(), w_.st_kzdv->text()});
+    // The values the report's reading chain gathered: the same content the command line writes.
+    return core_.report().content(core_.deviceNumber());
 }
 
 void RecordsModule::prot_save() {

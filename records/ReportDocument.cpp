@@ -8,24 +8,6 @@
 
 namespace records {
 
-Report reportContent(int deviceNumber, const QList<QStringList>& grid, const QJsonObject& fields,
-                     const std::array<QString, 4>& operating) {
-    Report r;
-    r.deviceNumber = deviceNumber;
-    const QStringList header = grid.value(0);
-    for (int k = 0; k < 4; ++k) r.inputTypes[std::size_t(k)] = header.value(4 + k);
-    const int n = std::min(int(grid.size()) - 1, kShownRows);
-    for (int row = 1; row <= n; ++row) {
-        const QStringList& cells = grid[row];
-        ReportEvent e{cells.value(1), {}, cells.value(12)};
-        for (int c = 2; c <= 11; ++c) e.flags[std::size_t(c - 2)] = cells.value(c) == kYes;
-        r.events << e;
-    }
-    r.configuration = configurationRows(fields);
-    r.operating = operatingRows(operating[0], operating[1], operating[2], operating[3]);
-    return r;
-}
-
 namespace {
 
 // Types a two-column table row by row from the selection at its first cell; no move after

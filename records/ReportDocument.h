@@ -3,8 +3,6 @@
 // page "Протокол" and the command line both write their reports through this (and
 // ReportPdf.h for a PDF), so the two always say the same.
 //
-//   reportContent()  the report from the values the program holds: the event grid's header
-//                    and rows, the configuration's fields, the operating-time texts
 //   fillDocument()   the template's bookmarks and tables filled with a report
 //   reportTarget()   the file and format a chosen name (and the picked file type) stand for
 //   writeReportDocument()  the whole document: template, filled, saved
@@ -28,12 +26,6 @@ namespace records {
 inline const QString kDocumentFilter = QStringLiteral("Документ Word (*.doc)");
 inline const QString kPdfFilter = QStringLiteral("PDF (*.pdf)");
 
-// `grid`: the event grid as the page shows it, the header row first (13 cells a row: the
-// number, the date-time text, the ten flags, the voltage); up to 40 events are taken.
-// `fields`: the configuration's fields by control name, as a settings file holds them.
-// `operating`: the start of accounting, running time, starts and self-starts as shown.
-Report reportContent(int deviceNumber, const QList<QStringList>& grid, const QJsonObject& fields,
-                     const std::array<QString, 4>& operating);
 
 // Fills the template's bookmarks and tables with the report. `step` is told how far it got
 // (3, 5, 6 and 9 of 10).
