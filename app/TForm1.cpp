@@ -83,8 +83,8 @@ TForm1::TForm1(devlink::Port& cp1, dialogs::Dialogs& dialogs, const QString& sch
         QFileInfo(records_.templatePath).absolutePath().startsWith(QCoreApplication::applicationDirPath() + u'/');
     // The device's speed list is on the page "Конфигурация"; a choice there is a speed change.
     setup_.attachSpeedList(config_.widgets().cb_speed);
-    FormCreate(schemePath.isEmpty() ? dataPath(QStringLiteral("tirma2.fxd")) : schemePath);
-    connect(PageControl1, &QTabWidget::currentChanged, this, guarded(dialogs, [this] { PageControl1Change(); }));
+    prepareAtStart(schemePath.isEmpty() ? dataPath(QStringLiteral("tirma2.fxd")) : schemePath);
+    connect(PageControl1, &QTabWidget::currentChanged, this, guarded(dialogs, [this] { onPageChanged(); }));
 }
 
 TForm1::~TForm1() { cp1_.close(); }
@@ -101,8 +101,8 @@ QString TForm1::dataPath(const QString& name) {
     return beside;
 }
 
-void TForm1::FormCreate(const QString& scheme) {
-    connection_.OpenPort();
+void TForm1::prepareAtStart(const QString& scheme) {
+    connection_.openPort();
     connection_.presetSpeed();
     core_.configuration().forget();
     if (const QString problem = diagnostics_.loadScheme(scheme); !problem.isEmpty()) dialogs_.error(problem);
@@ -114,7 +114,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TForm1::PageControl1Change() {
+void TForm1::onPageChanged() {
     core_.poll().requestStop();
     if (PageControl1->currentWidget() == pageProt_ && !core_.configuration().loaded()) {
         PageControl1->setCurrentWidget(pageDiag_);

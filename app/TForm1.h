@@ -31,7 +31,7 @@ public:
     ~TForm1() override;
 
     // Page change: stops a running poll; "Протокол" is refused without a configuration.
-    void PageControl1Change();
+    void onPageChanged();
 
     QTabWidget* pages() const { return PageControl1; }
     QWidget* configPage() const { return pageConfig_; }
@@ -54,7 +54,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate(const QString& schemePath);
+    void prepareAtStart(const QString& schemePath);
 
     devlink::Port& cp1_;
     dialogs::Dialogs& dialogs_;

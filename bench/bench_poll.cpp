@@ -100,7 +100,7 @@ void run(int speedIndex, int seconds, bool monitored = false) {
         monitor.capture().start(captureDir.filePath(QStringLiteral("bench.pcap")));
     }
     form.connection().widgets().cb_spgl->setCurrentIndex(speedIndex);
-    form.connection().cb_spglChange();
+    form.connection().onPortSpeedPicked();
     runFor(200);
 
     form.diagnostics().widgets().diagnos->click();

@@ -1,4 +1,4 @@
-// Time to write a report with 40 events: prot_save from the template to the saved file
+// Time to write a report with 40 events: writeReport from the template to the saved file
 // (the document layer works in memory), on a window whose grid holds a whole protocol; then
 // the same with the PDF picked in the save dialog.
 //
@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
             w.dialogs.fileNames = {dir.filePath(name)};
             QElapsedTimer t;
             t.start();
-            records.prot_save();
+            records.writeReport();
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             if (w.dialogs.boxes.size() != 1 || w.dialogs.boxes[0].text != QStringLiteral("Протокол сохранен !")) {
                 std::printf("the report was not written: %s\n", qPrintable(w.dialogs.texts().join(QLatin1Char('|'))));

@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
     TForm1 form(cp1, dialogs);
     form.show();
     form.connection().widgets().cb_spgl->setCurrentIndex(kSpeedIndex);
-    form.connection().cb_spglChange();
+    form.connection().onPortSpeedPicked();
     runUntil([] { return false; }, 200);
 
     auto& diagnostics = form.diagnostics();

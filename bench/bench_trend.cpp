@@ -140,7 +140,7 @@ PollFigures poll(Setting setting, int seconds) {
     TForm1 form(cp1, dialogs);
     form.show();
     form.connection().widgets().cb_spgl->setCurrentIndex(speedIndex);
-    form.connection().cb_spglChange();
+    form.connection().onPortSpeedPicked();
     runFor(200);
     QTemporaryDir dir;
     trend::TrendWindow* window = nullptr;

@@ -31,8 +31,8 @@ void LineSpeed::applyBaud() {
 SpeedChange::SpeedChange(devlink::Exchange& exchange, LineSpeed& speed, Clock& clock, QObject* parent)
     : Operation(exchange, QStringLiteral("25-27 speed change"), parent),
       speed_(speed),
-      timer1_(clock.ticker("Timer1", 300, this)) {
-    connect(timer1_, &Ticker::timeout, this, [this] { this->exchange().guard([this] { tick(); }); });
+      stepTimer_(clock.ticker("Timer1", 300, this)) {
+    connect(stepTimer_, &Ticker::timeout, this, [this] { this->exchange().guard([this] { tick(); }); });
 }
 
 void SpeedChange::start(int code) {
@@ -41,7 +41,7 @@ void SpeedChange::start(int code) {
     step_ = Step::Ordered;
     target_ = code;
     previous_ = speed_.code();
-    timer1_->start();
+    stepTimer_->start();
 }
 
 void SpeedChange::tick() {
@@ -59,7 +59,7 @@ void SpeedChange::tick() {
         break;
     case Step::Probe2:
         finish();
-        timer1_->stop();
+        stepTimer_->stop();
         speed_.select(previous_);
         speed_.apply();
         emit finished(false);
@@ -70,11 +70,11 @@ void SpeedChange::tick() {
 void SpeedChange::onAcknowledge() {
     if (!isCurrent() || step_ == Step::Ordered) return;
     finish();
-    timer1_->stop();
+    stepTimer_->stop();
     emit finished(true);
 }
 
-void SpeedChange::ended() { timer1_->stop(); }
+void SpeedChange::ended() { stepTimer_->stop(); }
 
 // ---- Automatic 14400 baud ------------------------------------------------------------
 

@@ -56,7 +56,7 @@ public:
     // Orders the device to `code` (0..10).
     void start(int code);
     bool running() const { return isCurrent(); }
-    Ticker& timer() const { return *timer1_; }
+    Ticker& timer() const { return *stepTimer_; }
     void tick();
     void onAcknowledge();
 
@@ -68,7 +68,7 @@ protected:
 
 private:
     LineSpeed& speed_;
-    Ticker* timer1_;
+    Ticker* stepTimer_;
     Step step_ = Step::Ordered;
     int target_ = kSpeed14400;
     int previous_ = kSpeed14400;

@@ -100,13 +100,13 @@ RecordsModule::RecordsModule(device::Device& core, dialogs::Dialogs& dialogs, QW
     connect(&chain, &device::ReportChain::protocolReadStarts, this, [this] { w_.pb_prot->setValue(0); });
     connect(&chain, &device::ReportChain::gathered, this, [this] {
         w_.pb_prot->setValue(0);
-        prot_save();
+        writeReport();
     });
 
-    connect(w_.Button1, &QPushButton::clicked, this, guarded(dialogs, [this] { Button1Click(); }));
-    connect(w_.Button7, &QPushButton::clicked, this, guarded(dialogs, [this] { Button7Click(); }));
-    connect(w_.Button8, &QPushButton::clicked, this, guarded(dialogs, [this] { Button8Click(); }));
-    connect(w_.btn_save_prot, &QPushButton::clicked, this, guarded(dialogs, [this] { btn_save_protClick(); }));
+    connect(w_.Button1, &QPushButton::clicked, this, guarded(dialogs, [this] { onReadProtocolClicked(); }));
+    connect(w_.Button7, &QPushButton::clicked, this, guarded(dialogs, [this] { onReadRecordClicked(); }));
+    connect(w_.Button8, &QPushButton::clicked, this, guarded(dialogs, [this] { onResetRecordClicked(); }));
+    connect(w_.btn_save_prot, &QPushButton::clicked, this, guarded(dialogs, [this] { onSaveReportClicked(); }));
 
     // Rows of the grid go to a spreadsheet: copied (Ctrl+C or the menu) or saved as CSV.
     StringGrid* grid = w_.StGr_prot;
@@ -125,7 +125,7 @@ RecordsModule::RecordsModule(device::Device& core, dialogs::Dialogs& dialogs, QW
 
 // ---- The event protocol --------------------------------------------------------------
 
-void RecordsModule::Button1Click() {
+void RecordsModule::onReadProtocolClicked() {
     w_.pb_prot->setRange(0, 10);
     w_.pb_prot->setValue(0);
     core_.protocol().start();
@@ -153,9 +153,9 @@ QStringList RecordsModule::gridRow(int row) const {
 
 // ---- The operating-time record -------------------------------------------------------
 
-void RecordsModule::Button7Click() { core_.record().read(); }
+void RecordsModule::onReadRecordClicked() { core_.record().read(); }
 
-void RecordsModule::Button8Click() {
+void RecordsModule::onResetRecordClicked() {
     if (!dialogs_.confirm(QStringLiteral("Внимание учетная запись будет обнулена! Продолжить?"))) {
         dialogs_.information(QStringLiteral("Обнуление учетной записи отменено"),
                              QStringLiteral("Обнуление учетной записи"));
@@ -173,7 +173,7 @@ void RecordsModule::showRecord(const OperatingRecord& r) {
 
 // ---- The report ----------------------------------------------------------------------
 
-void RecordsModule::btn_save_protClick() {
+void RecordsModule::onSaveReportClicked() {
     w_.pb_prot->setValue(0);
     core_.report().start();
 }
@@ -192,7 +192,7 @@ Report RecordsModule::report() const {
     return core_.report().content(core_.deviceNumber());
 }
 
-void RecordsModule::prot_save() {
+void RecordsModule::writeReport() {
     dialogs::Dialogs& dialogs = dialogs_;
     if (!QFileInfo::exists(templatePath)) {
         dialogs.error(QStringLiteral("Не найден шаблон !"));

@@ -69,17 +69,17 @@ public:
     bool workingCopyBesideTemplate = true;
 
     // The buttons.
-    void Button1Click();        // "Считать протокол"
-    void Button7Click();        // "Считать учетную запись"
-    void Button8Click();        // "Обнулить"
-    void btn_save_protClick();  // "Сохранить протокол"
+    void onReadProtocolClicked();        // "Считать протокол"
+    void onReadRecordClicked();        // "Считать учетную запись"
+    void onResetRecordClicked();        // "Обнулить"
+    void onSaveReportClicked();  // "Сохранить протокол"
 
     // What the report says: the device number, the grid's input types and rows, the
     // configuration and the operating-time record as the pages show them.
     Report report() const;
     // The report, in the format picked in the save dialog: the document from its template
     // (the default) or a PDF.
-    void prot_save();
+    void writeReport();
 
     // The events as the grid shows them, with the header row: tab-separated for the
     // clipboard (the selected rows, or all when none is selected), and as a CSV file.

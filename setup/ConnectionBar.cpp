@@ -31,12 +31,12 @@ ConnectionBar::ConnectionBar(device::Device& core, dialogs::Dialogs& dialogs, QW
 
     // Only a user's choice in the lists reopens the port or changes the speed.
     connect(w_.cmbPorts, &QComboBox::activated, this, guarded(dialogs, [this] { cmbPortsChange(); }));
-    connect(w_.cb_spgl, &QComboBox::activated, this, guarded(dialogs, [this] { cb_spglChange(); }));
+    connect(w_.cb_spgl, &QComboBox::activated, this, guarded(dialogs, [this] { onPortSpeedPicked(); }));
     connect(w_.frm1_zn, &SpinEdit::editTextChanged, this, guarded(dialogs, [this] { frm1_znChange(); }));
     connect(&core.port(), &devlink::Port::portLost, this, [this](const QString& name) { onPortLost(name); });
 }
 
-void ConnectionBar::OpenPort() {
+void ConnectionBar::openPort() {
     devlink::Port& port = core_.port();
     w_.cmbPorts->clear();
     const QString linkDir = devlink::portLinkDir();
@@ -90,7 +90,7 @@ bool ConnectionBar::choosePort(int n) {
     return true;
 }
 
-void ConnectionBar::cb_spglChange() {
+void ConnectionBar::onPortSpeedPicked() {
     core_.poll().requestStop();
     core_.lineSpeed().select(w_.cb_spgl->currentIndex());
     core_.lineSpeed().apply();

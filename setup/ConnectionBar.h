@@ -29,14 +29,14 @@ public:
     ConnectionBar(device::Device& core, dialogs::Dialogs& dialogs, QWidget* diagnosticsPage);
 
     // Lists the ports that open and opens the first one.
-    void OpenPort();
+    void openPort();
     // Selects 14400 without applying the speed table.
     void presetSpeed();
     void cmbPortsChange();
     // Picks port `n` in the list and opens it, as the user would; false when the list does
     // not have it.
     bool choosePort(int n);
-    void cb_spglChange();
+    void onPortSpeedPicked();
     void frm1_znChange();
     void onPortLost(const QString& portName);
 

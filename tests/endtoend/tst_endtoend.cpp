@@ -435,7 +435,7 @@ void TestEndToEnd::mixedFaultsShowOnlyValuesSent() {
                  "10", "--seed", "11", "--log-answers", logPath});
     QVERIFY2(w.sim.started(), w.sim.startLine().constData());
     w.form->connection().widgets().cb_spgl->setCurrentIndex(10);
-    w.form->connection().cb_spglChange();
+    w.form->connection().onPortSpeedPicked();
     QCOMPARE(w.cp1.baudRate(), 115200);
     w.timer2().setInterval(100);  // a lost answer costs a tenth of a second or two
     AnswerLogReader log(logPath);

@@ -354,7 +354,7 @@ void TestPorts_::speedTable() {
     QCOMPARE(cp1.baudRate(), 14400);
     QCOMPARE(form.diagnostics().timer2().interval(), 100);  // the table is not applied at start-up
     form.connection().widgets().cb_spgl->setCurrentIndex(index);
-    form.connection().cb_spglChange();
+    form.connection().onPortSpeedPicked();
     QCOMPARE(cp1.baudRate(), baud);
     QCOMPARE(form.diagnostics().timer2().interval(), interval);
 }
@@ -393,7 +393,7 @@ void TestPorts_::portOrSpeedChangeStopsPoll() {
     QCOMPARE(cp1.portNumber(), 2);
 
     diagnos->click();
-    form.connection().cb_spglChange();
+    form.connection().onPortSpeedPicked();
     QCOMPARE(diagnos->text(), QStringLiteral("Диагностика"));
     QTRY_VERIFY(!form.diagnostics().timer2().isActive());  // the next tick stops the watchdog
     QVERIFY(dialogs.boxes.isEmpty());

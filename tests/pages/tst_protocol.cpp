@@ -242,7 +242,7 @@ void TestProtocol::reportWithoutTemplate() {
     QTemporaryDir dir;
     Page p;
     p.records().templatePath = dir.filePath(QStringLiteral("docs-tirma/prottirma2.doc"));
-    p.records().prot_save();
+    p.records().writeReport();
     QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("Не найден шаблон !")});
     QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
@@ -305,7 +305,7 @@ void TestProtocol::reportDocument() {
 
     const QString chosen = dir.filePath(QStringLiteral("report.doc"));
     p.dialogs.fileNames = {chosen};
-    p.records().prot_save();
+    p.records().writeReport();
     QCOMPARE(p.dialogs.proposedNames, QStringList{proposed});
     QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("Протокол сохранен !")});
     QCOMPARE(p.dialogs.boxes[0].title, QStringLiteral(" ЗарЛит Ltd"));
@@ -394,7 +394,7 @@ void TestProtocol::reportTemplateDamaged() {
     Page p;
     p.records().templatePath = templ;
     p.dialogs.fileNames = {dir.filePath(QStringLiteral("report.doc"))};
-    p.records().prot_save();
+    p.records().writeReport();
     QCOMPARE(p.dialogs.boxes.size(), 1);
     QVERIFY2(p.dialogs.boxes[0].text.startsWith(QStringLiteral("Отчёт не записан: ")), qPrintable(p.dialogs.boxes[0].text));
     QCOMPARE(p.dialogs.boxes[0].icon, dialogs::Icon::Error);
@@ -407,7 +407,7 @@ void TestProtocol::reportTemplateDamaged() {
     const QByteArray before = [&] { QFile t(templ); t.open(QIODevice::ReadOnly); return t.readAll(); }();
     p.dialogs.boxes.clear();
     p.dialogs.fileNames = {templ};
-    p.records().prot_save();
+    p.records().writeReport();
     QCOMPARE(p.dialogs.boxes.size(), 1);
     QCOMPARE(p.dialogs.boxes[0].text,
              QStringLiteral("Отчёт не записан: файл %1 — шаблон отчёта, его нельзя заменить.").arg(templ));
@@ -502,7 +502,7 @@ void TestProtocol::filesOnAFullDisk() {
     {
         FileSizeLimit full(100);
         p.dialogs.fileNames = {report};
-        p.records().prot_save();
+        p.records().writeReport();
         p.dialogs.fileNames = {events};
         p.records().saveEventsCsv();
     }

@@ -338,7 +338,7 @@ void TestReportPdf::saveDialogPicksTheFormat() {
     Page p;
     if (!picked.isEmpty()) p.dialogs.selectedFilters = {picked};
     p.dialogs.fileNames = {p.dir.filePath(name)};
-    p.records().prot_save();
+    p.records().writeReport();
     QCOMPARE(p.dialogs.filters, QStringList{QStringLiteral("Документ Word (*.doc);;PDF (*.pdf)")});
     QCOMPARE(p.dialogs.proposedNames, QStringList{QStringLiteral("ТИРМА_№600_0503_11.doc")});
     QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("Протокол сохранен !")});
@@ -353,7 +353,7 @@ void TestReportPdf::pdfFromThePage() {
     QCOMPARE(p.records().eventRows(), 40);
     p.dialogs.selectedFilters = {QStringLiteral("PDF (*.pdf)")};
     p.dialogs.fileNames = {p.dir.filePath(QStringLiteral("report.doc"))};
-    p.records().prot_save();
+    p.records().writeReport();
     QCOMPARE(p.dialogs.texts(), QStringList{QStringLiteral("Протокол сохранен !")});
     const QString path = p.dir.filePath(QStringLiteral("report.pdf"));
 
@@ -393,7 +393,7 @@ void TestReportPdf::pdfThatCannotBeWritten() {
     const QString path = QStringLiteral("/nonexistent-folder/report.pdf");
     p.dialogs.selectedFilters = {QStringLiteral("PDF (*.pdf)")};
     p.dialogs.fileNames = {path};
-    p.records().prot_save();
+    p.records().writeReport();
     QCOMPARE(p.dialogs.boxes.size(), 1);
     QVERIFY2(p.dialogs.boxes[0].text.startsWith(QStringLiteral("Отчёт не записан: Не удалось записать файл «%1»: ").arg(path)),
              qPrintable(p.dialogs.boxes[0].text));
@@ -419,7 +419,7 @@ void TestReportPdf::renamedTargetIsNotReplacedUnasked() {
     p.dialogs.selectedFilters = {QStringLiteral("PDF (*.pdf)")};
     p.dialogs.fileNames = {p.dir.filePath(QStringLiteral("report.doc"))};
     p.dialogs.answers = {replace ? dialogs::Answer::Yes : dialogs::Answer::No};
-    p.records().prot_save();
+    p.records().writeReport();
     QCOMPARE(p.dialogs.boxes.size(), replace ? 2 : 1);
     QCOMPARE(p.dialogs.boxes[0].text, QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(pdf));
     QCOMPARE(p.dialogs.boxes[0].buttons, dialogs::Buttons::YesNo);

@@ -151,7 +151,7 @@ void TestSetup::speedShownFromTheDeviceStartsNothing() {
 void TestSetup::automaticAcknowledgedMidway() {
     Tools t;
     t.cb_spgl()->setCurrentIndex(2);
-    t.form->connection().cb_spglChange();
+    t.form->connection().onPortSpeedPicked();
     t.dialogs.answers = {dialogs::Answer::Yes};
     t.child<QPushButton>("Button9")->click();
     QCOMPARE(t.dialogs.boxes[0].text, QStringLiteral("Внимание! Для установки скорости отключите ТИРМА. По истечению "
