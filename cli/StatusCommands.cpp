@@ -13,7 +13,8 @@ namespace cli {
 
 namespace {
 
-// One status request, as a step of the poll would send it; the core decodes the answer.
+// One status request, as a step of the poll would send it (asked again when its answer is
+// lost); the core decodes the answer.
 std::optional<diag::DeviceStatus> readStatus(Context& c, Waiter::End* end) {
     std::optional<diag::DeviceStatus> got;
     Connections on;
@@ -21,7 +22,7 @@ std::optional<diag::DeviceStatus> readStatus(Context& c, Waiter::End* end) {
         got = s;
         c.waiter.done();
     });
-    c.core.exchange().send(device::request::status());
+    c.core.requests().ask(device::request::status());
     *end = c.waiter.wait();
     return *end == Waiter::End::Done ? got : std::nullopt;
 }

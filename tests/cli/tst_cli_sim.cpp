@@ -721,7 +721,8 @@ void TestCliSim::writesOnALossyLineEndKnownAndKeepTheirHistory() {
     const QStringList known{"written", "written-acknowledgement-lost", "not-written", "held-differently"};
     constexpr int kRuns = 8;
     for (int i = 0; i < kRuns; ++i) {
-        const Run run = cli({"--json", "config", "write", file, "--yes"});
+        // A short time-out: a lost answer costs 300 ms, not the line speed's 3 s.
+        const Run run = cli({"--json", "--timeout", "300", "config", "write", file, "--yes"});
         QVERIFY2(run.exitCode == 0 || run.exitCode == 1, qPrintable(run.out + run.err));
         QVERIFY2(known.contains(run.json().value("state").toString()), qPrintable(run.out));
     }
