@@ -4,6 +4,7 @@
 // (the simulator's own record file, the window's files for the same device, python's zip
 // reader, pdftotext), the simulator's log of the answers it sent and its request counters.
 #include <QtTest>
+#include <QTreeWidget>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -134,6 +135,7 @@ private slots:
     void writesOnALossyLineEndKnownAndKeepTheirHistory();
     void backupOfAUnitIsWhatItHolds();
     void calibrationFarFromTheUnitsOwnNeedsForceAndCanBeUndone();
+    void windowAndCommandLineWriteAlike();
 };
 
 void TestCliSim::configReadIsTheWindowsFileAndWritesIntoAnotherDevice() {
@@ -811,6 +813,73 @@ void TestCliSim::calibrationFarFromTheUnitsOwnNeedsForceAndCanBeUndone() {
     CHECK_EXIT(restored, 0);
     QCOMPARE(restored.json().value("verified").toBool(), true);
     QCOMPARE(readFile(record).mid(18, 14).toHex(), original.mid(18, 14).toHex());
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestCliSim::windowAndCommandLineWriteAlike() {
+    // Two units alike, a settings file of another: the window writes it into the one, the
+    // command line into the other.
+    TestPorts ports;
+    QTemporaryDir dir;
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const QString one = dir.filePath(QStringLiteral("1.bin")), two = dir.filePath(QStringLiteral("2.bin"));
+    writeFile(one, simRecord(otherDevice()));
+    writeFile(two, simRecord(otherDevice()));
+    config::ConfigRecord wanted = otherDevice();
+    wanted.address = 77;
+    wanted.normalVoltage = 200;
+    const QString file = dir.filePath(QStringLiteral("s.json"));
+    writeFile(file, config::settingsFileOf(wanted.encode(), 600));
+    SimProcess a({"--com", "1", "--config", one});
+    SimProcess b({"--com", "2", "--config", two});
+    QVERIFY2(a.started() && b.started(), a.startLine() + b.startLine());
+
+    // The comparison before the write: the window's list and config diff's lines.
+    const Run diff = cli({"-p", "COM2", "--json", "config", "diff", file});
+    CHECK_EXIT(diff, 1);
+    QStringList fromCli;
+    for (const QJsonValue& d : diff.json().value("differences").toArray()) {
+        const QJsonObject o = d.toObject();
+        fromCli << o.value("caption").toString() + " | " + o.value("device").toString() + " | " + o.value("file").toString() +
+                       (o.value("transferable").toBool() ? QString() : QStringLiteral(" (не переносится)"));
+    }
+    {
+        Window w;
+        w.button("btn_read_konf")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.boxSaid(QStringLiteral("Конфигурация считана")), 10000);
+        w.dialogs.fileNames = {file};
+        w.button("btn_compare")->click();
+        auto* list = w.form.findChild<QTreeWidget*>(QStringLiteral("tw_compare"));
+        QVERIFY(list);
+        QStringList fromWindow;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            fromWindow << item->text(0) + " | " + item->text(1) + " | " + item->text(2) +
+                              (item->flags() & Qt::ItemIsUserCheckable ? QString() : QStringLiteral(" (не переносится)"));
+        }
+        QCOMPARE(fromWindow, fromCli);
+
+        // The window loads the file and writes it.
+        w.dialogs.fileNames = {file};
+        w.button("btn_load_file")->click();
+        w.dialogs.answers = {dialogs::Answer::Yes};
+        w.button("btn_write_konf")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.dialogs.texts().count(QStringLiteral("Конфигурация считана")) == 2, 10000);
+    }
+    CHECK_EXIT(cli({"-p", "COM2", "config", "write", file, "--yes"}), 0);
+
+    // Two entries in the history, one from each, alike but for when they were made.
+    const QDir history(data.filePath(QStringLiteral("tirma2/history/600")));
+    const QStringList entries = history.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    QCOMPARE(entries.size(), 2);
+    QJsonObject first = QJsonDocument::fromJson(readFile(history.filePath(entries[0]))).object();
+    QJsonObject second = QJsonDocument::fromJson(readFile(history.filePath(entries[1]))).object();
+    for (QJsonObject* e : {&first, &second}) e->remove("time");
+    QCOMPARE(first, second);
+    QCOMPARE(first.value("action").toString(), QStringLiteral("configuration-write"));
+    // And the two units hold the same.
+    QCOMPARE(readFile(one).toHex(), readFile(two).toHex());
     qunsetenv("XDG_DATA_HOME");
 }
 
