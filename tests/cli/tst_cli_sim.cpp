@@ -104,6 +104,39 @@ struct Window {
     bool boxSaid(const QString& text) const { return dialogs.texts().contains(text); }
 };
 
+// A unit played by the test on a pseudo-terminal, holding `device`, and a settings file
+// asking for address 99 instead: what a config write of tirma2-cli sends, frame by frame.
+struct ScriptedWrite {
+    Pty pty;
+    QTemporaryDir dir;
+    config::ConfigRecord device;
+    config::ConfigRecord wanted;
+    QString file;
+    QProcess cli;
+    QByteArray line;
+
+    ScriptedWrite() {
+        device.coefficients = {516, 462, 488, 544, 436, 572, 508};
+        wanted = device;
+        wanted.address = 99;
+        file = dir.filePath(QStringLiteral("s.json"));
+        writeFile(file, config::settingsFileOf(wanted.encode(), 600));
+    }
+    static QByteArray record(const config::ConfigRecord& r) {
+        return QByteArray(reinterpret_cast<const char*>(r.encode().data()), 69);
+    }
+    // Starts `config write FILE --yes` with `options` on the unit's line.
+    void start(const QStringList& options) {
+        cli.start(QStringLiteral(TIRMA2_CLI_PATH), QStringList{"-p", pty.path()} + options +
+                                                        QStringList{"config", "write", file, "--yes"});
+    }
+    // Collects what the program sent; true once `size` bytes are in.
+    bool received(int size) {
+        line += pty.readMaster();
+        return line.size() >= size;
+    }
+};
+
 }  // namespace
 
 class TestCliSim : public QObject {
@@ -584,24 +617,15 @@ void TestCliSim::unwritableOutputLeavesNoFile() {
 }
 
 void TestCliSim::interruptDuringAWriteWaitsForTheAnswerInFlight() {
-    // The device is the test, on a pseudo-terminal given by its path.
-    Pty pty;
-    QVERIFY(pty.ok());
-    QTemporaryDir dir;
-    config::ConfigRecord device;
-    device.coefficients = {516, 462, 488, 544, 436, 572, 508};
-    config::ConfigRecord wanted = device;
-    wanted.address = 99;
-    const QString file = dir.filePath(QStringLiteral("s.json"));
-    writeFile(file, config::settingsFileOf(wanted.encode(), 600));
-
-    QProcess p;
-    p.start(QStringLiteral(TIRMA2_CLI_PATH), {"-p", pty.path(), "--timeout", "20000", "config", "write", file, "--yes"});
-    QByteArray line;
-    auto received = [&](int size) {
-        line += pty.readMaster();
-        return line.size() >= size;
-    };
+    ScriptedWrite unit;
+    QVERIFY(unit.pty.ok());
+    Pty& pty = unit.pty;
+    const config::ConfigRecord& device = unit.device;
+    const QString& file = unit.file;
+    QProcess& p = unit.cli;
+    QByteArray& line = unit.line;
+    auto received = [&](int size) { return unit.received(size); };
+    unit.start({"--timeout", "20000"});
     QTRY_VERIFY_WITH_TIMEOUT(received(8), 15000);
     QCOMPARE(line, frameBytes(600, 2, {}));
     line.clear();
@@ -663,27 +687,16 @@ void TestCliSim::lostAcknowledgementIsSettledByReading() {
     QFETCH(int, exit);
     QFETCH(QString, state);
     QFETCH(QString, told);
-    // The device is the test, on a pseudo-terminal given by its path.
-    Pty pty;
-    QVERIFY(pty.ok());
-    QTemporaryDir dir;
-    config::ConfigRecord device;
-    device.coefficients = {516, 462, 488, 544, 436, 572, 508};
-    config::ConfigRecord wanted = device;
-    wanted.address = 99;
-    const QString file = dir.filePath(QStringLiteral("s.json"));
-    writeFile(file, config::settingsFileOf(wanted.encode(), 600));
-    const auto record = [](const config::ConfigRecord& r) {
-        return QByteArray(reinterpret_cast<const char*>(r.encode().data()), 69);
-    };
-
-    QProcess p;
-    p.start(QStringLiteral(TIRMA2_CLI_PATH), {"-p", pty.path(), "--json", "--timeout", "300", "config", "write", file, "--yes"});
-    QByteArray line;
-    auto received = [&](int size) {
-        line += pty.readMaster();
-        return line.size() >= size;
-    };
+    ScriptedWrite unit;
+    QVERIFY(unit.pty.ok());
+    Pty& pty = unit.pty;
+    const config::ConfigRecord& device = unit.device;
+    const config::ConfigRecord& wanted = unit.wanted;
+    QProcess& p = unit.cli;
+    QByteArray& line = unit.line;
+    auto received = [&](int size) { return unit.received(size); };
+    const auto record = &ScriptedWrite::record;
+    unit.start({"--json", "--timeout", "300"});
     QTRY_VERIFY_WITH_TIMEOUT(received(8), 15000);
     line.clear();
     pty.writeMaster(frameBytes(600, 2, record(device)));
