@@ -23,6 +23,7 @@ namespace {
 QString unwritable(const QString& path) {
     const QFileInfo file(path);
     if (file.isDir()) return QStringLiteral("это папка");
+    if (file.exists() && !file.isFile()) return QStringLiteral("это не обычный файл (устройство или канал), в него не пишется");
     const QFileInfo folder(file.absolutePath());
     if (!folder.exists()) return QStringLiteral("нет папки %1").arg(QDir::toNativeSeparators(folder.filePath()));
     if (!folder.isDir()) return QStringLiteral("%1 не папка").arg(QDir::toNativeSeparators(folder.filePath()));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -123,6 +124,10 @@ SettingsResult readSettings(const QByteArray& content, const QList<FieldSpec>& s
 }
 
 SettingsResult readSettingsFile(const QString& path, const QList<FieldSpec>& specs) {
+    // A pipe or a device would block the reading or never end it.
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        return {std::nullopt, info.isDir() ? QStringLiteral("это папка")
+                                           : QStringLiteral("это не обычный файл (устройство или канал)")};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, file.errorString()};
     return readSettings(file.read(1 << 20), specs);

@@ -1,10 +1,20 @@
 #include "SaveFile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace files {
 
 bool saveWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    // A device, a pipe or a folder under that name would be replaced by a regular file (or
+    // the write would block): only a regular file or a new name is written.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        if (error)
+            *error = target.isDir() ? QStringLiteral("это папка")
+                                    : QStringLiteral("это не обычный файл (устройство или канал), в него не пишется");
+        return false;
+    }
     QSaveFile file(path);
     // Unbuffered: a full disk fails the write itself. A buffered write would fail only in
     // the flush inside commit(), which QSaveFile (Qt 6.4) does not report, and an empty file

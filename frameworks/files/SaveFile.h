@@ -7,7 +7,8 @@
 
 namespace files {
 
-// True on success; otherwise false with the system's reason in *error.
+// True on success; otherwise false with the system's reason in *error. Anything under that
+// name but a regular file (a device, a pipe, a folder) is left alone and refused.
 bool saveWhole(const QString& path, const QByteArray& bytes, QString* error);
 
 }  // namespace files

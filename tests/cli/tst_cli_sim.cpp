@@ -13,6 +13,8 @@
 #include <cmath>
 #include <csignal>
 
+#include <sys/stat.h>
+
 #include "app/TForm1.h"
 #include "device/SettingsFields.h"
 #include "link/SerialChannel.h"
@@ -169,6 +171,7 @@ private slots:
     void backupOfAUnitIsWhatItHolds();
     void calibrationFarFromTheUnitsOwnNeedsForceAndCanBeUndone();
     void windowAndCommandLineWriteAlike();
+    void pipesAndDevicesAreNoFiles();
 };
 
 void TestCliSim::configReadIsTheWindowsFileAndWritesIntoAnotherDevice() {
@@ -894,6 +897,25 @@ void TestCliSim::windowAndCommandLineWriteAlike() {
     // And the two units hold the same.
     QCOMPARE(readFile(one).toHex(), readFile(two).toHex());
     qunsetenv("XDG_DATA_HOME");
+}
+
+void TestCliSim::pipesAndDevicesAreNoFiles() {
+    TestPorts ports;
+    QTemporaryDir dir;
+    SimProcess sim({"--com", "1", "--stats"});
+    QVERIFY2(sim.started(), sim.startLine());
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Written to: refused before anything is sent, the pipe left a pipe.
+    const Run out = cli({"config", "read", "-o", fifo});
+    CHECK_EXIT(out, 5);
+    QVERIFY2(out.err.contains(QStringLiteral("не обычный файл")), qPrintable(out.err));
+    // Read from: refused at once, instead of waiting for a writer that never comes.
+    const Run in = cli({"config", "write", fifo, "--yes"});
+    CHECK_EXIT(in, 2);
+    QVERIFY2(in.err.contains(QStringLiteral("не обычный файл")), qPrintable(in.err));
+    QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    QVERIFY2(sim.stop().contains("stats requests=0 "), "a request went out");
 }
 
 QTEST_MAIN(TestCliSim)
