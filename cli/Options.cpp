@@ -104,6 +104,12 @@ struct Parser {
             o.portNumber = 0;
             return true;
         }
+        // A bare number is the COM port of that number, as the window's --port takes it.
+        if (const std::optional<int> n = wholeNumber(*v, 1, devlink::kMaxPortNumber)) {
+            o.portNumber = *n;
+            o.portPath.clear();
+            return true;
+        }
         static const QRegularExpression com(QStringLiteral("^(\\\\\\\\\\.\\\\)?COM\\d{1,3}$"),
                                             QRegularExpression::CaseInsensitiveOption);
         const int n = devlink::portNumberFromText(v->toUpper());
@@ -136,27 +142,42 @@ struct Parser {
         return true;
     }
 
+    enum class Global { No, Taken, Failed };
+    // `w` as an option of the whole run (port, speed, number, time-out, capture, --json),
+    // before or after the command's words.
+    Global globalOption(const QString& w) {
+        bool ok = true;
+        if (w == QLatin1String("-p") || w == QLatin1String("--port")) ok = port(w);
+        else if (w == QLatin1String("-s") || w == QLatin1String("--speed")) ok = speed(w, &o.speedCode);
+        else if (w == QLatin1String("-n") || w == QLatin1String("--number"))
+            ok = number(w, kMinDeviceNumber, kMaxDeviceNumber, QStringLiteral("заводской номер"), &o.deviceNumber);
+        else if (w == QLatin1String("--timeout"))
+            ok = number(w, 1, kMaxTimeoutMs, QStringLiteral("миллисекунды"), &o.timeoutMs);
+        else if (w == QLatin1String("--capture")) {
+            const auto v = valueOf(w, QStringLiteral("файл pcap"));
+            ok = v && !v->isEmpty();
+            if (v && v->isEmpty()) ok = fail(QStringLiteral("--capture: нужно имя файла"));
+            if (ok) o.capturePath = *v;
+        } else if (w == QLatin1String("--json")) ok = flag(w, &o.json);
+        else return Global::No;
+        return ok ? Global::Taken : Global::Failed;
+    }
+
     // The options before the command. Returns the command's first word, or an empty string.
     QString globalOptions() {
         while (!words.atEnd()) {
             const QString w = words.next();
             if (!w.startsWith(QLatin1Char('-')) || w == QLatin1String("-")) return w;
             bool ok = true;
-            if (w == QLatin1String("-p") || w == QLatin1String("--port")) ok = port(w);
-            else if (w == QLatin1String("-s") || w == QLatin1String("--speed")) ok = speed(w, &o.speedCode);
-            else if (w == QLatin1String("-n") || w == QLatin1String("--number"))
-                ok = number(w, kMinDeviceNumber, kMaxDeviceNumber, QStringLiteral("заводской номер"), &o.deviceNumber);
-            else if (w == QLatin1String("--timeout"))
-                ok = number(w, 1, kMaxTimeoutMs, QStringLiteral("миллисекунды"), &o.timeoutMs);
-            else if (w == QLatin1String("--capture")) {
-                const auto v = valueOf(w, QStringLiteral("файл pcap"));
-                ok = v && !v->isEmpty();
-                if (v && v->isEmpty()) ok = fail(QStringLiteral("--capture: нужно имя файла"));
-                if (ok) o.capturePath = *v;
-            } else if (w == QLatin1String("--json")) ok = flag(w, &o.json);
-            else if (w == QLatin1String("-h") || w == QLatin1String("--help")) ok = flag(w, &o.help);
-            else if (w == QLatin1String("--version")) ok = flag(w, &o.version);
-            else ok = fail(QStringLiteral("неизвестный параметр «%1» (см. tirma2-cli --help)").arg(w));
+            switch (globalOption(w)) {
+            case Global::Taken: break;
+            case Global::Failed: ok = false; break;
+            case Global::No:
+                if (w == QLatin1String("-h") || w == QLatin1String("--help")) ok = flag(w, &o.help);
+                else if (w == QLatin1String("--version")) ok = flag(w, &o.version);
+                else ok = fail(QStringLiteral("неизвестный параметр «%1» (см. tirma2-cli --help)").arg(w));
+                break;
+            }
             if (!ok) return {};
         }
         return {};
@@ -168,6 +189,13 @@ struct Parser {
         while (!words.atEnd()) {
             const QString w = words.next();
             if (w.startsWith(QLatin1Char('-')) && w != QLatin1String("-")) {
+                // The run's own options may follow the command too ("status --json").
+                if (!allowed.contains(w)) {
+                    if (const Global g = globalOption(w); g != Global::No) {
+                        if (g == Global::Failed) return false;
+                        continue;
+                    }
+                }
                 if (!allowed.contains(w))
                     return fail(QStringLiteral("команда «%1» не знает параметра «%2» (см. tirma2-cli --help)")
                                     .arg(o.commandName(), w));
@@ -372,11 +400,11 @@ ParseResult parseArguments(const QStringList& args) {
 
 QString usageText() {
     return QStringLiteral(
-        "Использование: tirma2-cli [параметры] команда [аргументы]\n"
+        "Использование: tirma2-cli [параметры] команда [аргументы] [параметры]\n"
         "Устройство защиты ТИРМА-2 из командной строки: те же запросы, что у окна tirma2.\n"
         "\n"
         "Параметры (перед командой):\n"
-        "  -p, --port PORT     порт: COM1…COM256, как в окне, или путь к устройству\n"
+        "  -p, --port PORT     порт: COM1…COM256 (или его номер), как в окне, или путь к устройству\n"
         "                      (/dev/ttyUSB0); по умолчанию COM1\n"
         "  -s, --speed BAUD    скорость порта: %1;\n"
         "                      по умолчанию 14400\n"

@@ -107,6 +107,12 @@ void TestCliOptions::accepted_data() {
     QTest::newRow("speed set") << words("-s 9600 speed set 19200 --yes") << Command::SpeedSet << 1 << "" << 5 << 600
                                << "" << 7;
     QTest::newRow("clock set") << words("clock set --yes") << Command::ClockSet << 1 << "" << 6 << 600 << "" << 0;
+    // The run's options after the command, as scripts write them.
+    QTest::newRow("options after the command") << words("status --json -p COM4 -n 601 -s 9600") << Command::Status << 4
+                                                << "" << 5 << 601 << "" << 0;
+    QTest::newRow("options between the command's words") << words("config read -p 7 -o a.json --timeout=250")
+                                                         << Command::ConfigRead << 7 << "" << 6 << 600 << "a.json" << 0;
+    QTest::newRow("a bare port number") << words("-p 2 version") << Command::Version << 2 << "" << 6 << 600 << "" << 0;
 }
 
 void TestCliOptions::accepted() {
@@ -173,7 +179,7 @@ void TestCliOptions::refused_data() {
     QTest::newRow("speed set without --yes") << words("speed set 9600") << "команда «speed set» меняет устройство";
     QTest::newRow("speed set to no speed") << words("speed set 9601 --yes") << "speed set: нужна одна из скоростей";
     QTest::newRow("report of another kind") << words("report r.docx") << "файл отчёта «r.docx»: нужно имя с расширением";
-    QTest::newRow("global option after the command") << words("status --json") << "команда «status» не знает параметра";
+    QTest::newRow("a port option after the command, without its value") << words("status -p") << "параметру -p нужно значение";
 }
 
 void TestCliOptions::refused() {
