@@ -64,6 +64,7 @@ private slots:
     void refused();
     void defaultTimeoutFollowsTheSpeed();
     void helpAndManualListTheSameCommandsAndExitStatus();
+    void helpFitsEightyColumns();
 };
 
 void TestCliOptions::accepted_data() {
@@ -230,6 +231,14 @@ void TestCliOptions::helpAndManualListTheSameCommandsAndExitStatus() {
             const QString o = it.next().captured(1);
             QVERIFY2(QString(man).replace(QLatin1String("\\-"), QLatin1String("-")).contains(o), qPrintable(o));
         }
+}
+
+void TestCliOptions::helpFitsEightyColumns() {
+    QProcess cli;
+    cli.start(QStringLiteral(TIRMA2_CLI_PATH), {QStringLiteral("--help")});
+    QVERIFY(cli.waitForFinished(30000));
+    for (const QString& line : QString::fromUtf8(cli.readAllStandardOutput()).split(QLatin1Char('\n')))
+        QVERIFY2(line.size() <= 80, qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestCliOptions)
