@@ -1,5 +1,7 @@
 #include "config/CompareDialog.h"
 
+#include "device/History.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -34,9 +36,12 @@ CompareDialog::CompareDialog(QWidget* parent) : QDialog(parent) {
 
     transfer_ = new QPushButton(QStringLiteral("Перенести отмеченные"), this);
     transfer_->setObjectName(QStringLiteral("btn_transfer"));
+    auto* all = new QPushButton(QStringLiteral("Отметить всё"), this);
+    all->setObjectName(QStringLiteral("btn_compare_all"));
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName(QStringLiteral("btn_compare_close"));
     auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(all, QDialogButtonBox::ActionRole);
     buttons->addButton(transfer_, QDialogButtonBox::AcceptRole);
     buttons->addButton(close, QDialogButtonBox::RejectRole);
 
@@ -51,14 +56,26 @@ CompareDialog::CompareDialog(QWidget* parent) : QDialog(parent) {
         accept();
         if (!names.isEmpty()) emit transferRequested(names);
     });
+    // Every row that can be transferred; the coefficients and the speed stay as they are.
+    connect(all, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list_->topLevelItem(i);
+            if (item->flags() & Qt::ItemIsUserCheckable) item->setCheckState(0, Qt::Checked);
+        }
+    });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CompareDialog::showRows(const QList<ComparedField>& rows, const QString& path) {
-    setWindowTitle(QStringLiteral("Сравнение с файлом %1").arg(QFileInfo(path).fileName()));
-    about_->setText(QStringLiteral("Поля страницы, которые отличаются от файла %1. Отметьте те, что нужно перенести "
+    // An entry of the history of writes is named by when it was made and what followed it.
+    const std::optional<device::History::Entry> entry = device::History::entryAt(path);
+    const QString what = entry ? device::History::entryText(*entry)
+                               : QStringLiteral("файл %1").arg(QDir::toNativeSeparators(path));
+    setWindowTitle(entry ? QStringLiteral("Сравнение с записью истории")
+                         : QStringLiteral("Сравнение с файлом %1").arg(QFileInfo(path).fileName()));
+    about_->setText(QStringLiteral("Поля страницы, которые отличаются от: %1. Отметьте те, что нужно перенести "
                                    "на страницу; в устройство ничего не передаётся.")
-                        .arg(QDir::toNativeSeparators(path)));
+                        .arg(what));
     const QSignalBlocker quiet(list_);
     list_->clear();
     for (const ComparedField& row : rows) {

@@ -1,6 +1,7 @@
 #include "History.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -71,23 +72,32 @@ bool History::save(const config::RecordBytes& lastRead, Action action, const QSt
     return true;
 }
 
+std::optional<History::Entry> History::entryAt(const QString& path) {
+    const QFileInfo file(path);
+    const QRegularExpressionMatch m = entryName().match(file.fileName());
+    if (!m.hasMatch()) return std::nullopt;
+    const QString stamp = m.captured(1);
+    const QDateTime t(QDate::fromString(stamp.left(8), QStringLiteral("yyyyMMdd")),
+                      QTime::fromString(stamp.mid(9, 9), QStringLiteral("HHmmsszzz")), QTimeZone::utc());
+    if (!t.isValid()) return std::nullopt;
+    return Entry{path, t,
+                 m.captured(3) == actionKey(Action::CalibrationWrite) ? Action::CalibrationWrite
+                                                                      : Action::ConfigurationWrite};
+}
+
+QString History::entryText(const Entry& entry) {
+    return QStringLiteral("запись от %1 (%2)")
+        .arg(entry.time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), actionText(entry.action));
+}
+
 QList<History::Entry> History::entries() const {
     const QString dir = folder();
     if (dir.isEmpty()) return {};
     QStringList names = QDir(dir).entryList({QStringLiteral("*.json")}, QDir::Files);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a > b; });
     QList<Entry> out;
-    for (const QString& name : names) {
-        const QRegularExpressionMatch m = entryName().match(name);
-        if (!m.hasMatch()) continue;
-        const QString stamp = m.captured(1);
-        const QDateTime t(QDate::fromString(stamp.left(8), QStringLiteral("yyyyMMdd")),
-                          QTime::fromString(stamp.mid(9, 9), QStringLiteral("HHmmsszzz")), QTimeZone::utc());
-        if (!t.isValid()) continue;
-        out << Entry{QDir(dir).filePath(name), t,
-                     m.captured(3) == actionKey(Action::CalibrationWrite) ? Action::CalibrationWrite
-                                                                          : Action::ConfigurationWrite};
-    }
+    for (const QString& name : names)
+        if (const std::optional<Entry> e = entryAt(QDir(dir).filePath(name))) out << *e;
     return out;
 }
 

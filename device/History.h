@@ -17,6 +17,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include "device/ConfigRecord.h"
 
 namespace device {
@@ -51,6 +53,12 @@ public:
 
     // The entries, newest first.
     QList<Entry> entries() const;
+
+    // The entry a file of a history folder is, told by its name; nothing for another file.
+    static std::optional<Entry> entryAt(const QString& path);
+    // How the user reads an entry: "запись от 13.12.2026 11:17:46 (Запись конфигурации)",
+    // in the PC's local time.
+    static QString entryText(const Entry& entry);
 
 private:
     int number_;

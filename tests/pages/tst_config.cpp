@@ -1069,6 +1069,20 @@ void TestConfig::historyEntryComparedOrLoaded() {
     QVERIFY2(rows.contains(QStringLiteral("КО 1: Назначение контакта | ТРЗ | НЕТ")), qPrintable(rows.join('\n')));
     QVERIFY2(rows.contains(QStringLiteral("Калибровка: Uкп | 700 | 512 (не переносится)")), qPrintable(rows.join('\n')));
     QVERIFY2(rows.contains(QStringLiteral("Скорость, бод/сек | 38400 | 9600 (не переносится)")), qPrintable(rows.join('\n')));
+    // The entry is named by when it was made and what followed, not by its file.
+    const QString about = p.compareWindow()->findChild<QLabel*>()->text();
+    const device::History::Entry made = *device::History::entryAt(entry);
+    QVERIFY2(about.contains(QStringLiteral("запись от %1 (Запись конфигурации)")
+                                .arg(made.time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))),
+             qPrintable(about));
+    QVERIFY2(!about.contains(QStringLiteral(".json")), qPrintable(about));
+    // "Отметить всё" ticks every row that can be transferred, and only those.
+    p.compareWindow()->findChild<QPushButton*>("btn_compare_all")->click();
+    auto* list = p.compareWindow()->findChild<QTreeWidget*>("tw_compare");
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        QCOMPARE(item->checkState(0) == Qt::Checked, bool(item->flags() & Qt::ItemIsUserCheckable));
+    }
     p.compareWindow()->findChild<QPushButton*>("btn_compare_close")->click();
     QCOMPARE(p.config().fieldsShown(), now);
 
