@@ -69,11 +69,14 @@ CompareDialog::CompareDialog(QWidget* parent) : QDialog(parent) {
 void CompareDialog::showRows(const QList<ComparedField>& rows, const QString& path) {
     // An entry of the history of writes is named by when it was made and what followed it.
     const std::optional<device::History::Entry> entry = device::History::entryAt(path);
-    const QString what = entry ? device::History::entryText(*entry)
-                               : QStringLiteral("файл %1").arg(QDir::toNativeSeparators(path));
+    const QString what =
+        entry ? QStringLiteral("записи истории от %1 (%2)")
+                    .arg(entry->time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+                         device::History::actionText(entry->action))
+              : QStringLiteral("файла %1").arg(QDir::toNativeSeparators(path));
     setWindowTitle(entry ? QStringLiteral("Сравнение с записью истории")
                          : QStringLiteral("Сравнение с файлом %1").arg(QFileInfo(path).fileName()));
-    about_->setText(QStringLiteral("Поля страницы, которые отличаются от: %1. Отметьте те, что нужно перенести "
+    about_->setText(QStringLiteral("Поля страницы, которые отличаются от %1. Отметьте те, что нужно перенести "
                                    "на страницу; в устройство ничего не передаётся.")
                         .arg(what));
     const QSignalBlocker quiet(list_);

@@ -85,11 +85,6 @@ std::optional<History::Entry> History::entryAt(const QString& path) {
                                                                       : Action::ConfigurationWrite};
 }
 
-QString History::entryText(const Entry& entry) {
-    return QStringLiteral("запись от %1 (%2)")
-        .arg(entry.time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), actionText(entry.action));
-}
-
 QList<History::Entry> History::entries() const {
     const QString dir = folder();
     if (dir.isEmpty()) return {};

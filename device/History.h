@@ -56,9 +56,7 @@ public:
 
     // The entry a file of a history folder is, told by its name; nothing for another file.
     static std::optional<Entry> entryAt(const QString& path);
-    // How the user reads an entry: "запись от 13.12.2026 11:17:46 (Запись конфигурации)",
-    // in the PC's local time.
-    static QString entryText(const Entry& entry);
+
 
 private:
     int number_;

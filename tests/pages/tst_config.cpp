@@ -1072,7 +1072,7 @@ void TestConfig::historyEntryComparedOrLoaded() {
     // The entry is named by when it was made and what followed, not by its file.
     const QString about = p.compareWindow()->findChild<QLabel*>()->text();
     const device::History::Entry made = *device::History::entryAt(entry);
-    QVERIFY2(about.contains(QStringLiteral("запись от %1 (Запись конфигурации)")
+    QVERIFY2(about.contains(QStringLiteral("записи истории от %1 (Запись конфигурации)")
                                 .arg(made.time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))),
              qPrintable(about));
     QVERIFY2(!about.contains(QStringLiteral(".json")), qPrintable(about));
