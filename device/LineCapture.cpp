@@ -1,7 +1,11 @@
 #include "LineCapture.h"
 
+#include "frameworks/files/Reasons.h"
+
 #include <QDir>
 #include <QtEndian>
+
+#include <cerrno>
 
 #include "device/Clock.h"
 #include "link/Exchange.h"
@@ -50,13 +54,13 @@ bool LineCapture::start(const QString& path, QString* why) {
     file_.setFileName(path);
     // Unbuffered: every write reaches the system at once, so a failed one is known at once.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        if (why) *why = file_.errorString();
+        if (why) *why = files::reasonInWords(file_.errorString());
         return false;
     }
     buffer_ = fileHeader();
     baud_ = 0;
     if (!flush()) {
-        if (why) *why = file_.errorString();
+        if (why) *why = files::reasonInWords(file_.errorString());
         file_.close();
         return false;
     }
@@ -106,15 +110,17 @@ void LineCapture::packet(Direction direction, Kind kind, const QByteArray& bytes
 bool LineCapture::flush() {
     if (buffer_.isEmpty() || !file_.isOpen()) return true;
     const qint64 before = file_.size();
+    errno = 0;
     if (file_.write(buffer_) == buffer_.size()) {
         buffer_.clear();
         return true;
     }
+    const int failure = errno;
     // A full disk: what was written before stays a readable capture, without a packet cut
     // short at its end.
     file_.resize(before);
     const QString message = QStringLiteral("Запись сеанса в файл %1 остановлена: %2.")
-                                .arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString());
+                                .arg(QDir::toNativeSeparators(file_.fileName()), files::reasonInWords(file_.errorString(), failure));
     buffer_.clear();
     disconnect(tap_);
     exchange_.removeTap();

@@ -1,5 +1,7 @@
 #include "GrowingFile.h"
 
+#include "frameworks/files/Reasons.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -70,7 +72,7 @@ private:
             lock.lock();
             // A file that cannot be synced (a pipe, a special device) keeps what the system holds.
             if (failure && failure != EINVAL && failure != EROFS && failure != ENOTSUP)
-                error_ = QString::fromLocal8Bit(std::strerror(failure));
+                error_ = files::reasonInWords(QString::fromLocal8Bit(std::strerror(failure)));
         }
     }
 
@@ -93,7 +95,7 @@ bool GrowingFile::open(const QString& path, const QByteArray& head, QString* err
     pending_.clear();
     kept_ = 0;
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        if (error) *error = file_.errorString();
+        if (error) *error = files::reasonInWords(file_.errorString());
         return false;
     }
     syncer_ = std::make_unique<Syncer>(file_.handle());
@@ -117,8 +119,9 @@ bool GrowingFile::flush(QString* error) {
     if (!file_.isOpen()) return false;
     if (const QString failed = syncer_->takeError(); !failed.isEmpty()) return fail(failed, error);
     if (pending_.isEmpty()) return true;
+    errno = 0;
     const qint64 wrote = file_.write(pending_);
-    if (wrote != pending_.size()) return fail(file_.errorString(), error);
+    if (wrote != pending_.size()) return fail(files::reasonInWords(file_.errorString(), errno), error);
     kept_ += wrote;
     pending_.clear();
     syncer_->request();

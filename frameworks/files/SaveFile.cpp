@@ -3,6 +3,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
+#include "frameworks/files/Reasons.h"
+
 namespace files {
 
 bool saveWhole(const QString& path, const QByteArray& bytes, QString* error) {
@@ -19,9 +23,17 @@ bool saveWhole(const QString& path, const QByteArray& bytes, QString* error) {
     // Unbuffered: a full disk fails the write itself. A buffered write would fail only in
     // the flush inside commit(), which QSaveFile (Qt 6.4) does not report, and an empty file
     // would take the target's place.
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() &&
-                    file.commit();
-    if (!ok && error) *error = file.errorString();
+    errno = 0;
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // Qt 6.4 reports a write that finds no room as "Unknown error": the system's reason is
+    // taken from errno right after the write.
+    int failure = 0;
+    if (ok && file.write(bytes) != bytes.size()) {
+        failure = errno;
+        ok = false;
+    }
+    ok = ok && file.commit();
+    if (!ok && error) *error = reasonInWords(file.errorString(), failure);
     return ok;
 }
 

@@ -614,6 +614,8 @@ void TestCliSim::unwritableOutputLeavesNoFile() {
         const Run run = cli({"config", "read", "-o", dir.filePath(QStringLiteral("s.json"))});
         CHECK_EXIT(run, 5);
         QVERIFY2(run.err.contains(QStringLiteral("Файл настроек")), qPrintable(run.err));
+        // The reason in words, the system's text after it.
+        QVERIFY2(run.err.contains(QStringLiteral("файл больше, чем позволено записать (")), qPrintable(run.err));
     }
     QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     QVERIFY2(sim.stop().contains("stats requests=1 "), "only the one configuration read went out");

@@ -131,6 +131,7 @@ void TestCapture::fullDiskStopsWithOneMessage() {
     }
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].startsWith(QStringLiteral("Запись сеанса в файл")), qPrintable(messages[0]));
+    QVERIFY2(messages[0].contains(QStringLiteral("файл больше, чем позволено записать (")), qPrintable(messages[0]));
     QVERIFY(!capture.running());
     // What was written stays a capture tshark reads whole.
     const QList<Packet> p = readWithTshark(path);

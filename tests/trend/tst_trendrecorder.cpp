@@ -151,6 +151,9 @@ void TestTrendRecorder::aFullDiskStopsTheRecordingOnceKeepingTheFile() {
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed[0][0].toString(), path);
     QVERIFY(!failed[0][1].toString().isEmpty());  // the system's reason
+    // In words, with the system's text after them: no "Unknown error" alone.
+    QVERIFY2(failed[0][1].toString().startsWith(QStringLiteral("файл больше, чем позволено записать (")),
+             qPrintable(failed[0][1].toString()));
     QVERIFY(!recorder.recording());
     // Nothing more is written, nothing more is told.
     recorder.add(clock.now(), statusNumber(401));
