@@ -78,6 +78,16 @@ std::optional<Inputs> checkInputs(const Options& o, Output& out, int* exitCode) 
         in.restore = r.settings;
     }
     const QString output = o.command == Command::Report ? o.file : o.output;
+    // A report or an events file of the same name is a record of another day: replaced
+    // only when asked.
+    if ((o.command == Command::Report || o.command == Command::Events) && !output.isEmpty() && !o.force &&
+        QFileInfo::exists(output)) {
+        out.failure(kUsage, QStringLiteral("input"),
+                    QStringLiteral("Файл %1 уже есть; заменить его: --force. Ничего не сделано.")
+                        .arg(QDir::toNativeSeparators(output)));
+        *exitCode = kUsage;
+        return std::nullopt;
+    }
     if (!output.isEmpty()) {
         if (const QString why = unwritable(output); !why.isEmpty()) {
             out.failure(kOutputFailed, QStringLiteral("output"),

@@ -300,7 +300,13 @@ struct Parser {
         }
         if (first == QLatin1String("events")) {
             o.command = Command::Events;
-            return commandWords({QStringLiteral("-o"), QStringLiteral("--output")}, 0, &plain);
+            if (!commandWords({QStringLiteral("-o"), QStringLiteral("--output"), QStringLiteral("--force")}, 0, &plain))
+                return false;
+            // The events go out as CSV: a name of another type would mislead whoever opens it.
+            if (!o.output.isEmpty() && !o.output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+                return fail(QStringLiteral("файл событий «%1»: события пишутся в CSV, нужно имя с расширением .csv")
+                                .arg(o.output));
+            return true;
         }
         if (first == QLatin1String("record")) {
             o.command = Command::Record;
@@ -308,7 +314,9 @@ struct Parser {
         }
         if (first == QLatin1String("report")) {
             o.command = Command::Report;
-            if (!commandWords({}, 1, &plain) || !needFile(plain, QStringLiteral("файл отчёта (.doc или .pdf)"))) return false;
+            if (!commandWords({QStringLiteral("--force")}, 1, &plain) ||
+                !needFile(plain, QStringLiteral("файл отчёта (.doc или .pdf)")))
+                return false;
             if (!o.file.endsWith(QLatin1String(".doc"), Qt::CaseInsensitive) &&
                 !o.file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
                 return fail(QStringLiteral("файл отчёта «%1»: нужно имя с расширением .doc (документ) или .pdf").arg(o.file));
@@ -436,9 +444,10 @@ QString usageText() {
         "                              на 20 %, пишутся только с --force;\n"
         "                              --restore ЗАПИСЬ вместо --reference:\n"
         "                              коэффициенты из записи истории\n"
-        "  events [-o FILE]            протокол событий, старые первыми; -o: CSV\n"
+        "  events [-o FILE.csv]        протокол событий, старые первыми; -o: CSV\n"
         "  record [--reset --yes]      учётная запись; --reset: обнулить\n"
         "  report FILE                 отчёт: документ (FILE.doc) или PDF (FILE.pdf)\n"
+        "                              (report и events -o заменяют файл лишь с --force)\n"
         "  speed set BAUD --yes        сменить скорость устройства (две проверки,\n"
         "                              возврат при неудаче)\n"
         "  search                      найти скорость, на которой отвечает устройство\n"

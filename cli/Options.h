@@ -47,7 +47,8 @@ struct Options {
     QString file;                    // config diff / config write FILE, report FILE
     QString output;                  // -o FILE of config read and events
     int referenceVolts = 0;          // calibrate --reference
-    bool force = false;              // calibrate --force: coefficients far from the unit's written all the same
+    bool force = false;              // calibrate: coefficients far from the unit's written all the same;
+                                     // report, events -o: an existing file replaced
     QString restore;                 // calibrate --restore ENTRY: a history entry's coefficients
     bool reset = false;              // record --reset
     int targetSpeedCode = -1;        // speed set BAUD

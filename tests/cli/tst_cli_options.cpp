@@ -180,6 +180,8 @@ void TestCliOptions::refused_data() {
     QTest::newRow("speed set without --yes") << words("speed set 9600") << "команда «speed set» меняет устройство";
     QTest::newRow("speed set to no speed") << words("speed set 9601 --yes") << "speed set: нужна одна из скоростей";
     QTest::newRow("report of another kind") << words("report r.docx") << "файл отчёта «r.docx»: нужно имя с расширением";
+    QTest::newRow("events into a name of another type") << words("events -o ev.xlsx")
+                                                        << "файл событий «ev.xlsx»: события пишутся в CSV";
     QTest::newRow("a port option after the command, without its value") << words("status -p") << "параметру -p нужно значение";
 }
 

@@ -450,6 +450,14 @@ void TestCliSim::reportDocumentAndPdf() {
     QVERIFY2(xml.contains(QStringLiteral(" 600 ")) && xml.contains(QStringLiteral("СТОП2")), qPrintable(python.readAllStandardError()));
     QVERIFY(xml.contains(QStringLiteral("Моточасы электродвигателя")));
 
+    // A report of that name is there already: kept unless replacing it is asked for.
+    const QByteArray first = readFile(doc);
+    const Run again = cli({"report", doc});
+    CHECK_EXIT(again, 2);
+    QVERIFY2(again.err.contains(QStringLiteral("уже есть; заменить его: --force")), qPrintable(again.err));
+    QCOMPARE(readFile(doc), first);
+    CHECK_EXIT(cli({"report", doc, "--force"}), 0);
+
     const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
     CHECK_EXIT(cli({"report", pdf}), 0);
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
