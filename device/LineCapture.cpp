@@ -59,11 +59,17 @@ bool LineCapture::start(const QString& path, QString* why) {
     }
     buffer_ = fileHeader();
     baud_ = 0;
-    if (!flush()) {
-        if (why) *why = files::reasonInWords(file_.errorString());
+    errno = 0;
+    if (file_.write(buffer_) != buffer_.size()) {
+        // Not even the header went in (a full disk): no empty capture is left under the name.
+        const int failure = errno;
+        if (why) *why = files::reasonInWords(file_.errorString(), failure);
         file_.close();
+        file_.remove();
+        buffer_.clear();
         return false;
     }
+    buffer_.clear();
     tap_ = connect(&exchange_, &devlink::Exchange::lineEvent, this, &LineCapture::record);
     exchange_.addTap();
     flushTimer_->start();

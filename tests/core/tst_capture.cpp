@@ -137,6 +137,17 @@ void TestCapture::fullDiskStopsWithOneMessage() {
     const QList<Packet> p = readWithTshark(path);
     QVERIFY(p.size() >= 2);
     for (const Packet& packet : p) QVERIFY(packet.kind == QLatin1String("0") || packet.kind == QLatin1String("3"));
+
+    // No room even for the file's header: refused at once, with no empty file left.
+    const QString none = dir.filePath(QStringLiteral("none.pcap"));
+    QString why;
+    {
+        FileSizeLimit full(10);
+        QVERIFY(!capture.start(none, &why));
+    }
+    QVERIFY2(why.startsWith(QStringLiteral("файл больше, чем позволено записать (")), qPrintable(why));
+    QVERIFY(!QFileInfo::exists(none));
+    QVERIFY(!capture.running());
 }
 
 void TestCapture::fileIsReadableUpToTheLastFlush() {
