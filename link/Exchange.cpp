@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <utility>
 
 #include "link/Operation.h"
@@ -111,7 +112,16 @@ void Exchange::readAvailable() { receive(channel_.readAll()); }
 
 void Exchange::receive(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
-    if (tapped_) pending_ += bytes;
+    if (tapped_) {
+        pending_ += bytes;
+        // Noise with no frame in it is told in pieces, so that it never piles up: all but the
+        // longest frame that may be arriving in its tail.
+        while (pending_.size() > kUnframedPiece) {
+            const qsizetype told = std::min(kUnframedPiece, pending_.size() - qsizetype(frame::kRxFrameSize));
+            emit lineEvent({LineEvent::Unframed, pending_.left(told), false});
+            pending_.remove(0, told);
+        }
+    }
     if (assembler_.feed(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())))
         dispatch(assembler_.frame());
 }

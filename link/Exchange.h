@@ -183,6 +183,8 @@ private:
     bool strict_ = false;
     int taps_ = 0;
     QByteArray pending_;  // received while tapped, not yet told
+    // The most of it kept before the bytes that cannot be part of a frame are told.
+    static constexpr qsizetype kUnframedPiece = 4096;
 };
 
 }  // namespace devlink

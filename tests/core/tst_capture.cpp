@@ -42,6 +42,7 @@ private slots:
     void everythingOnTheLineIsInTheFile();
     void fullDiskStopsWithOneMessage();
     void fileIsReadableUpToTheLastFlush();
+    void noiseIsWrittenOutInPieces();
 };
 
 void TestCapture::initTestCase() {
@@ -166,6 +167,43 @@ void TestCapture::fileIsReadableUpToTheLastFlush() {
     const QList<Packet> p = readWithTshark(path);
     QCOMPARE(p.size(), 4);  // the speed and three requests
     delete capture;
+}
+
+void TestCapture::noiseIsWrittenOutInPieces() {
+    // A noisy line with no frame for a long while: the noise reaches the file as it comes, in
+    // pieces of a few KiB, not kept in memory until the next frame; the frame after it is whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("noise.pcap"));
+    FakeChannel line;
+    ManualClock clock;
+    device::Device core(line, clock);
+    core.setDeviceNumber(600);
+    device::LineCapture capture(core.exchange(), line, clock);
+    QVERIFY(capture.start(path));
+    core.configuration().read();
+    QByteArray noise;
+    for (int i = 0; i < 40000; ++i) noise += char(0x55 + i % 7);  // no 0xAA: no frame starts
+    for (int at = 0; at < noise.size(); at += 1000) {
+        line.feed(noise.mid(at, 1000));
+        clock.advance(device::LineCapture::kFlushMs);
+    }
+    // Most of it is in the file before any frame came.
+    QVERIFY2(QFileInfo(path).size() > 30000, qPrintable(QString::number(QFileInfo(path).size())));
+    QByteArray answer(69, '\0');
+    line.feed(frameBytes(600, 2, answer));
+    capture.stop();
+    QByteArray unframed;
+    int frames = 0;
+    for (const Packet& packet : readWithTshark(path)) {
+        if (packet.kind == QLatin1String("1")) {
+            const QByteArray piece = QByteArray::fromHex(packet.bytes.toLatin1());
+            QVERIFY(piece.size() <= 4096);
+            unframed += piece;
+        }
+        if (packet.direction == QLatin1String("1") && packet.kind == QLatin1String("0")) ++frames;
+    }
+    QCOMPARE(unframed, noise);  // every byte, once, in order
+    QCOMPARE(frames, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCapture)
