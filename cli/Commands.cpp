@@ -5,6 +5,8 @@
 #include "cli/ExitCode.h"
 #include "cli/Output.h"
 #include "device/Device.h"
+#include "link/FrameCodec.h"
+#include "link/PortList.h"
 
 namespace cli {
 
@@ -16,17 +18,33 @@ int Context::failed(Waiter::End end) {
         return interrupted();
     case Waiter::End::TimedOut:
         out.failure(kNoAnswer, QStringLiteral("timeout"),
-                    QStringLiteral("Устройство %1 не ответило на запрос «%2» за %3 мс.")
+                    QStringLiteral("Устройство %1 не ответило на запрос «%2» за %3 мс%4 (порт %5, %6 бод/сек). "
+                                   "Проверьте заводской номер (-n), скорость (её находит tirma2-cli search), "
+                                   "кабель и питание устройства.")
                         .arg(options.deviceNumber)
                         .arg(waiter.unansweredRequest())
-                        .arg(waiter.timeoutMs()),
-                    {{QStringLiteral("request"), waiter.unansweredKind()}, {QStringLiteral("timeoutMs"), waiter.timeoutMs()}});
+                        .arg(waiter.timeoutMs())
+                        .arg(waiter.unansweredAttempts() > 1
+                                 ? QStringLiteral(", спрошено %1 раза").arg(waiter.unansweredAttempts())
+                                 : QString())
+                        .arg(portWords())
+                        .arg(frame::kSpeeds[options.speedCode]),
+                    {{QStringLiteral("request"), waiter.unansweredKind()},
+                     {QStringLiteral("timeoutMs"), waiter.timeoutMs()},
+                     {QStringLiteral("attempts"), waiter.unansweredAttempts()},
+                     {QStringLiteral("port"), portWords()}});
         return kNoAnswer;
     case Waiter::End::LineLost:
         out.failure(kPortFailed, QStringLiteral("port"), waiter.lineFailure());
         return kPortFailed;
     }
     return kNotAsAsked;
+}
+
+QString Context::portWords() const {
+    if (!options.portPath.isEmpty()) return options.portPath;
+    const QString path = devlink::devicePath(options.portNumber);
+    return path.isEmpty() ? options.portName() : QStringLiteral("%1 = %2").arg(options.portName(), path);
 }
 
 int Context::interrupted() {

@@ -34,6 +34,8 @@ struct Context {
     int failed(Waiter::End end);
     // The exit status after an interrupt, told to the user.
     int interrupted();
+    // The port as opened: "COM1 = /dev/ttyS0", or the path given.
+    QString portWords() const;
 };
 
 int statusCommand(Context& c);

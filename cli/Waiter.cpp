@@ -60,6 +60,7 @@ Waiter::~Waiter() = default;
 
 void Waiter::onSent(const QByteArray& frame) {
     lastFrame_ = frame;
+    unansweredAttempts_ = 1;
     inFlight_ = true;
     shortAnswer_ = false;
     // A reply times itself.
@@ -86,6 +87,7 @@ void Waiter::onReplyEnded(const devlink::Reply* reply) {
         if (repliesSettled_) return;
         lastFrame_ = QByteArray(reinterpret_cast<const char*>(f.data()), qsizetype(f.size()));
         shortAnswer_ = reply->error() == Error::ShortAnswer;
+        unansweredAttempts_ = reply->patience().attempts;
         end(End::TimedOut);
         return;
     case Error::LineLost:

@@ -61,6 +61,8 @@ public:
     // After TimedOut: the request that went unanswered, in words, and its kind in English.
     QString unansweredRequest() const;
     QString unansweredKind() const;
+    // How often that request was sent before the wait gave up on it.
+    int unansweredAttempts() const { return unansweredAttempts_; }
     int timeoutMs() const { return timeoutMs_; }
     // After LineLost: what happened to the line.
     const QString& lineFailure() const { return lineFailure_; }
@@ -83,6 +85,7 @@ private:
     bool timeoutOn_ = true;
     bool repliesSettled_ = false;
     int lost_ = 0;
+    int unansweredAttempts_ = 1;
     bool interruptible_ = true;
     bool inFlight_ = false;
     bool shortAnswer_ = false;

@@ -493,6 +493,11 @@ void TestCliSim::silentDeviceTimesOutNamingTheRequest() {
     QVERIFY2(run.err.contains(QStringLiteral("не ответило на запрос «%1» за 400 мс").arg(request)), qPrintable(run.err));
     QCOMPARE(run.json().value("request").toString(), kind);
     QCOMPARE(run.json().value("error").toObject().value("kind").toString(), QStringLiteral("timeout"));
+    // A reading is asked three times; the port opened and what to check are named.
+    QCOMPARE(run.json().value("attempts").toInt(), 3);
+    QVERIFY2(run.err.contains(QStringLiteral("спрошено 3 раза (порт COM1 = ")) &&
+                 run.err.contains(QStringLiteral("Проверьте заводской номер (-n), скорость")),
+             qPrintable(run.err));
 }
 
 void TestCliSim::readBackThatDiffersNamesTheField() {
