@@ -60,8 +60,8 @@ QString statusText(const diag::DeviceStatus& s) {
         {QStringLiteral("Дата"), t.date},
         {QStringLiteral("Часы"), (s.clockStopped ? QStringLiteral("остановлены") : QStringLiteral("идут")) +
                                       QStringLiteral(", калибровка ") + signedText(s.calibration)},
-        {QStringLiteral("U, В"), t.supply},
-        {QStringLiteral("UК1…UК6, В"), channelsText(s, QLatin1Char(' '))},
+        {QStringLiteral("Uп, В"), t.supply},
+        {QStringLiteral("U1…U6, В"), channelsText(s, QLatin1Char(' '))},
         {QStringLiteral("ЗС"), QString::number(s.oneByte)},
         {QStringLiteral("Норма"), lamp(s.flags & diag::kFlagNormal)},
         {QStringLiteral("Критическое"), lamp(s.flags & diag::kFlagCritical)},
@@ -82,7 +82,7 @@ QString statusLine(const diag::DeviceStatus& s) {
     QString inputs;
     for (int n = 0; n < 4; ++n) inputs += !inputInUse(s, n) ? QLatin1Char('-') : inputActive(s, n) ? QLatin1Char('1') : QLatin1Char('0');
     const QString contact = !permissionInUse(s) ? QStringLiteral("-") : permissionClosed(s) ? QStringLiteral("1") : QStringLiteral("0");
-    return QStringLiteral("%1 %2 U=%3 UК=%4 ЗС=%5 норма=%6 крит=%7 реле=%8 КО=%9 разр=%10 МЧ=%11 вкл=%12 самозап=%13")
+    return QStringLiteral("%1 %2 Uп=%3 U1-6=%4 ЗС=%5 норма=%6 крит=%7 реле=%8 КО=%9 разр=%10 МЧ=%11 вкл=%12 самозап=%13")
         .arg(t.time, t.date, t.supply, channelsText(s, QLatin1Char(',')), QString::number(s.oneByte),
              yesNo(s.flags & diag::kFlagNormal), yesNo(s.flags & diag::kFlagCritical),
              yesNo(s.flags & diag::kFlagRelays), inputs)
