@@ -359,6 +359,10 @@ void TestCliSim::statusIsWhatTheSimulatorSent() {
     CHECK_EXIT(text, 0);
     QVERIFY2(text.out.contains(QStringLiteral("К-во вкл. двиг.:")) && text.out.contains(QStringLiteral("КО1 СТОП1:")),
              qPrintable(text.out));
+    // The supply and the channels by the names the trend and the monitor give them.
+    const QRegularExpression supply(QStringLiteral("^Uп, В:\\s+\\d+$"), QRegularExpression::MultilineOption);
+    QVERIFY2(supply.match(text.out).hasMatch(), qPrintable(text.out));
+    QVERIFY2(text.out.contains(QStringLiteral("U1…U6, В:")), qPrintable(text.out));
 }
 
 void TestCliSim::followEndsCleanlyOnCtrlC() {
