@@ -599,6 +599,8 @@ void TestCliSim::portMissingOrBusy() {
     const Run busy = cli({"-p", "COM1", "version"});
     CHECK_EXIT(busy, 4);
     QVERIFY2(busy.err.contains(QStringLiteral("занято другой программой")), qPrintable(busy.err));
+    // The program that holds it is named: this test.
+    QVERIFY2(busy.err.contains(QStringLiteral("(PID %1)").arg(QCoreApplication::applicationPid())), qPrintable(busy.err));
     holder.close();
     CHECK_EXIT(cli({"-p", "COM1", "version"}), 0);
 }
