@@ -33,6 +33,15 @@ QList<Packet> readWithTshark(const QString& path) {
 
 QString hex(const QByteArray& b) { return QString::fromLatin1(b.toHex()); }
 
+// The core of device 600 on an in-memory line with a clock the test drives, and its capture.
+struct Captured {
+    FakeChannel line;
+    ManualClock clock;
+    device::Device core{line, clock};
+    device::LineCapture capture{core.exchange(), line, clock};
+    Captured() { core.setDeviceNumber(600); }
+};
+
 }  // namespace
 
 class TestCapture : public QObject {
@@ -115,11 +124,11 @@ void TestCapture::everythingOnTheLineIsInTheFile() {
 void TestCapture::fullDiskStopsWithOneMessage() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.pcap"));
-    FakeChannel line;
-    ManualClock clock;
-    device::Device core(line, clock);
-    core.setDeviceNumber(600);
-    device::LineCapture capture(core.exchange(), line, clock);
+    Captured c;
+    FakeChannel& line = c.line;
+    ManualClock& clock = c.clock;
+    device::Device& core = c.core;
+    device::LineCapture& capture = c.capture;
     QStringList messages;
     connect(&capture, &device::LineCapture::failed, [&](const QString& m) { messages << m; });
     QVERIFY(capture.start(path));
@@ -174,11 +183,11 @@ void TestCapture::noiseIsWrittenOutInPieces() {
     // pieces of a few KiB, not kept in memory until the next frame; the frame after it is whole.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("noise.pcap"));
-    FakeChannel line;
-    ManualClock clock;
-    device::Device core(line, clock);
-    core.setDeviceNumber(600);
-    device::LineCapture capture(core.exchange(), line, clock);
+    Captured c;
+    FakeChannel& line = c.line;
+    ManualClock& clock = c.clock;
+    device::Device& core = c.core;
+    device::LineCapture& capture = c.capture;
     QVERIFY(capture.start(path));
     core.configuration().read();
     QByteArray noise;
