@@ -125,7 +125,6 @@ void TestCapture::fullDiskStopsWithOneMessage() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("full.pcap"));
     Captured c;
-    FakeChannel& line = c.line;
     ManualClock& clock = c.clock;
     device::Device& core = c.core;
     device::LineCapture& capture = c.capture;
