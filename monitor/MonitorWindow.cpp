@@ -99,7 +99,12 @@ MonitorWindow::~MonitorWindow() {
 void MonitorWindow::build() {
     w_.pause = button("btn_monitor_pause", QStringLiteral("&Пауза"), QStringLiteral("Пауза"), this);
     w_.pause->setCheckable(true);
-    w_.pause->setAccessibleDescription(QStringLiteral("Нажата: новые строки не добавляются"));
+    // What arrives during the pause is not kept for the table (a recording of the session
+    // goes on): the hint says so.
+    const QString pauseHint = QStringLiteral("Нажата: кадры, пришедшие во время паузы, в таблицу не попадают и "
+                                             "потом не показываются (запись сеанса в файл продолжается)");
+    w_.pause->setAccessibleDescription(pauseHint);
+    w_.pause->setToolTip(pauseHint);
     w_.clear = button("btn_monitor_clear", QStringLiteral("О&чистить"), QStringLiteral("Очистить"), this);
     w_.code = new QComboBox(this);
     w_.code->setObjectName(QStringLiteral("cb_monitor_code"));

@@ -406,6 +406,8 @@ void TestMonitorWindow::pauseAndClear() {
     m.open();
     const auto& c = m.widgets();
     QVERIFY(c.pause->isCheckable());
+    // The hint tells that what comes during the pause is dropped, not held back.
+    QVERIFY2(c.pause->toolTip().contains(QStringLiteral("не попадают")), qPrintable(c.pause->toolTip()));
     m.send(device::request::version());  // before the pause: shown
     c.pause->click();
     QVERIFY(c.pause->isChecked());
