@@ -1,7 +1,5 @@
 #include "config/CompareDialog.h"
 
-#include "device/History.h"
-
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +8,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "device/History.h"
 
 namespace config {
 

@@ -1,10 +1,9 @@
 #include "ClockCodec.h"
 
-#include "device/TextRules.h"
-
 #include <QStringDecoder>
 
 #include "device/DeviceStatus.h"
+#include "device/TextRules.h"
 
 namespace diag {
 

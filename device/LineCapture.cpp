@@ -1,13 +1,12 @@
 #include "LineCapture.h"
 
-#include "frameworks/files/Reasons.h"
-
 #include <QDir>
 #include <QtEndian>
 
 #include <cerrno>
 
 #include "device/Clock.h"
+#include "frameworks/files/Reasons.h"
 #include "link/Exchange.h"
 #include "link/Port.h"
 

@@ -20,6 +20,7 @@
 
 #include "device/EventExport.h"
 #include "device/LineCapture.h"
+#include "device/Protocol.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/dialogs/Guard.h"
 #include "monitor/FrameWords.h"
@@ -31,8 +32,9 @@ namespace monitor {
 namespace {
 
 constexpr int kAllCodes = -1;
+constexpr int kAllButThePoll = -2;
 
-// The rows of one code, or all of them.
+// The rows of one code, all of them, or all but the poll's (code 1), which drowns the rest.
 class CodeFilter final : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
@@ -47,7 +49,9 @@ public:
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
         if (code_ == kAllCodes) return true;
-        return sourceModel()->index(row, 0, parent).data(LineModel::kCodeRole).toInt() == code_;
+        const int code = sourceModel()->index(row, 0, parent).data(LineModel::kCodeRole).toInt();
+        if (code_ == kAllButThePoll) return code != device::code::kStatus;
+        return code == code_;
     }
 
 private:
@@ -109,8 +113,9 @@ void MonitorWindow::build() {
     w_.code = new QComboBox(this);
     w_.code->setObjectName(QStringLiteral("cb_monitor_code"));
     w_.code->setAccessibleName(QStringLiteral("Код"));
-    w_.code->setAccessibleDescription(QStringLiteral("Показывать строки всех кодов или одного"));
+    w_.code->setAccessibleDescription(QStringLiteral("Показывать строки всех кодов, всех, кроме опроса, или одного"));
     w_.code->addItem(QStringLiteral("Все коды"), kAllCodes);
+    w_.code->addItem(QStringLiteral("Все, кроме опроса (1)"), kAllButThePoll);
     for (const auto& [code, name] : codeNames())
         w_.code->addItem(QStringLiteral("%1 — %2").arg(code).arg(name), code);
     auto* codeCaption = new QLabel(QStringLiteral("&Код:"), this);

@@ -1,7 +1,5 @@
 #include "GrowingFile.h"
 
-#include "frameworks/files/Reasons.h"
-
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -14,6 +12,8 @@
 #else
 #include <unistd.h>
 #endif
+
+#include "frameworks/files/Reasons.h"
 
 namespace trend {
 

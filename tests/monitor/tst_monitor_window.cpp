@@ -438,7 +438,7 @@ void TestMonitorWindow::filterByCode() {
     m.open();
     const auto& c = m.widgets();
     QCOMPARE(c.code->currentText(), QStringLiteral("Все коды"));
-    QCOMPARE(c.code->count(), 10);  // all, and the nine codes of the device
+    QCOMPARE(c.code->count(), 11);  // all, all but the poll, and the nine codes of the device
     m.send(device::request::status());
     m.answer(1, statusData());
     m.send(device::request::configurationRead());
@@ -465,6 +465,10 @@ void TestMonitorWindow::filterByCode() {
     c.code->setCurrentIndex(0);
     QCOMPARE(m.rows().size(), 8);
     QCOMPARE(m.count(), QStringLiteral("Строк: 8"));
+    // All but the poll: the status requests and answers hidden, everything else shown.
+    c.code->setCurrentIndex(c.code->findText(QStringLiteral("Все, кроме опроса (1)")));
+    QCOMPARE(m.column(4), (QStringList{"Чтение конфигурации", "Байты вне кадра", "Конфигурация", "Чтение версии",
+                                       "Чтение конфигурации"}));
 }
 
 void TestMonitorWindow::copySelectedRowsWithTheHeader() {
