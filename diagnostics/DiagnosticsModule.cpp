@@ -109,6 +109,7 @@ DiagnosticsModule::DiagnosticsModule(device::Device& core, dialogs::Dialogs& dia
     connect(&poll, &device::Poll::stoppedWithAnswer, this, [this] { mimic_.stopped(); });
     connect(&poll, &device::Poll::notResponding, this, [this] {
         mimic_.notResponding();
+        showStale(true);
         dialogs_.error(QStringLiteral("Устройство не отвечает! Повторите попытку или обратитесь к разработчику."));
     });
 
@@ -118,7 +119,10 @@ DiagnosticsModule::DiagnosticsModule(device::Device& core, dialogs::Dialogs& dia
     });
     connect(&clock, &device::ClockService::versionRead, this, [this](const QString& v) { w_.st_vmk->setText(v); });
 
-    connect(&core, &device::Device::deviceChanged, this, [this] { mimic_.reset(); });
+    connect(&core, &device::Device::deviceChanged, this, [this] {
+        mimic_.reset();
+        showStale(true);
+    });
     connect(&core.configuration(), &device::Configuration::received, this,
             [this](const config::ConfigRecord&, const config::RecordBytes& bytes) {
                 mimic_.configUpdate(bytes[5], bytes[32]);
@@ -181,7 +185,17 @@ void DiagnosticsModule::onVersionClicked() {
     core_.clockService().readVersion();
 }
 
+void DiagnosticsModule::showStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    // The texts stay as the unit last sent them; greyed, they no longer pass for current.
+    for (QWidget* w : std::initializer_list<QWidget*>{w_.ttime, w_.tDATE, w_.st_up, w_.st_tdvd, w_.st_kvdvd, w_.st_kzdvd,
+                                                      w_.sh_norma, w_.sh_krit})
+        w->setEnabled(!stale);
+}
+
 void DiagnosticsModule::showStatus(const DeviceStatus& st) {
+    showStale(false);
     const StatusTexts t = statusTexts(st);
     live_.setText(w_.ttime, t.time);
     live_.setText(w_.tDATE, t.date);

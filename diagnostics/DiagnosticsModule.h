@@ -83,6 +83,9 @@ public:
 private:
     static PageWidgets build(QWidget* page);
     void showStatus(const DeviceStatus& status);
+    // The values of the unit last heard greyed (the number changed, or the unit went silent)
+    // until an answer of the unit now addressed arrives; their texts stay.
+    void showStale(bool stale);
     // Stops a running poll before a service and asks to press its button again (`repeat`).
     bool pollStoppedFor(const QString& repeat);
 
@@ -91,6 +94,7 @@ private:
     PageWidgets w_;
     LiveView live_;
     Mimic mimic_;
+    bool stale_ = false;
 };
 
 }  // namespace diag

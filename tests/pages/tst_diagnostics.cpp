@@ -64,6 +64,7 @@ private slots:
     void schemeProblemsReportedOnce();
     void burstOfAnswersDrawnOnce();
     void steadyStatusRepaintsOnlyWhatChanged();
+    void valuesOfAnotherOrASilentUnitAreGreyed();
 };
 
 void TestDiagnostics::silentDeviceEndsPollAfterTenCounts() {
@@ -374,6 +375,36 @@ void TestDiagnostics::steadyStatusRepaintsOnlyWhatChanged() {
     QCOMPARE(count.paints.value(b.ui().rcal), 0);
     QCOMPARE(count.paints.value(b.ui().rstop), 0);
     QCOMPARE(count.paints.value(page), 0);
+}
+
+void TestDiagnostics::valuesOfAnotherOrASilentUnitAreGreyed() {
+    Bench b;
+    const diag::PageWidgets& ui = b.ui();
+    const QList<QWidget*> values{ui.ttime, ui.tDATE, ui.st_up, ui.st_tdvd, ui.st_kvdvd, ui.st_kzdvd};
+    auto current = [&] {
+        for (QWidget* w : values)
+            if (!w->isEnabled()) return false;
+        return true;
+    };
+    QVERIFY(current());
+    ui.diagnos->click();
+    b.answer(status(0xD0));
+    b.flush();
+    QVERIFY(current());
+    // Another number: the values shown are the other unit's, greyed, their texts kept.
+    b.child<SpinEdit>("frm1_zn")->setValue(601);
+    for (QWidget* w : values) QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    QCOMPARE(ui.st_up->text(), QStringLiteral("220"));
+    QCOMPARE(ui.ttime->text(), QStringLiteral("23:45:56"));
+    // The first answer of the unit now addressed makes them current again.
+    b.sent();
+    if (!b.poll().running()) ui.diagnos->click();
+    b.answer(frameBytes(601, 1, status(0xD0).mid(6, 34)));
+    b.flush();
+    QVERIFY(current());
+    // A unit that stops answering: greyed once the poll gives up.
+    b.tickUntilStopped();
+    for (QWidget* w : values) QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
 }
 
 QTEST_MAIN(TestDiagnostics)
