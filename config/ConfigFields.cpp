@@ -12,6 +12,12 @@
 
 namespace config {
 
+namespace {
+// A field marked as differing from the unit, and the hint it had before the mark.
+const char* const kMarkedProperty = "tirma2MarkedChange";
+const char* const kHintProperty = "tirma2HintBeforeMark";
+}  // namespace
+
 std::optional<int> decimal(const QString& text) {
     bool ok = false;
     const int v = text.toInt(&ok, 10);
@@ -57,6 +63,52 @@ ConfigFields::ConfigFields(const PageWidgets& widgets, QObject* parent) : QObjec
     guardText(w_.oust_text);
     // A protocol the user picks replaces an unknown one received.
     connect(w_.cb_uprotbus, &QComboBox::activated, this, [this](int item) { showProtocol(item); });
+    // Every change of a field shows at once whether it now differs from the unit.
+    for (QWidget* w : recordFields()) {
+        if (w == w_.cb_speed) continue;  // the unit's speed has a change of its own
+        if (auto* sp = qobject_cast<SpinEdit*>(w)) connect(sp, &SpinEdit::editTextChanged, this, &ConfigFields::updateMarks);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            connect(c, &QComboBox::currentIndexChanged, this, &ConfigFields::updateMarks);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) connect(b, &QAbstractButton::toggled, this, &ConfigFields::updateMarks);
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) connect(e, &QLineEdit::textChanged, this, &ConfigFields::updateMarks);
+    }
+}
+
+void ConfigFields::updateMarks() {
+    if (settingFields_ || !received_) return;
+    const ConfigRecord unit = ConfigRecord::decode(received_->data());
+    const QJsonObject held = fieldsShown(unit, unit.speedCode);
+    const QJsonObject now = shown();
+    for (QWidget* w : recordFields()) {
+        if (w == w_.cb_speed) continue;
+        const QString name = w->objectName();
+        const bool differs = now.value(name) != held.value(name);
+        if (differs == w->property(kMarkedProperty).toBool()) {
+            if (!differs) continue;
+        }
+        if (!w->property(kMarkedProperty).toBool()) w->setProperty(kHintProperty, w->toolTip());
+        if (differs) {
+            const FieldSpec* spec = pageField(name);
+            const QString unitValue = spec ? fieldText(*spec, fieldValue(unit, *spec)) : held.value(name).toVariant().toString();
+            // A mark that survives every style: the field's background, and its hint naming
+            // what the unit holds.
+            w->setStyleSheet(QStringLiteral("background-color: #fff1a8;"));
+            const QString before = w->property(kHintProperty).toString();
+            w->setToolTip((before.isEmpty() ? QString() : before + QLatin1Char('\n')) +
+                          QStringLiteral("Изменено: в устройстве %1").arg(unitValue));
+        } else {
+            w->setStyleSheet(QString());
+            w->setToolTip(w->property(kHintProperty).toString());
+        }
+        w->setProperty(kMarkedProperty, differs);
+    }
+}
+
+QStringList ConfigFields::markedFields() const {
+    QStringList names;
+    for (QWidget* w : recordFields())
+        if (w->property(kMarkedProperty).toBool()) names << w->objectName();
+    return names;
 }
 
 void ConfigFields::guardText(QLineEdit* field) {
@@ -194,6 +246,7 @@ ConfigRecord ConfigFields::recordToWrite() const {
 }
 
 void ConfigFields::setFields(const QJsonObject& fields, int protocolCode) {
+    settingFields_ = true;
     for (QWidget* w : recordFields()) {
         const QJsonValue v = fields.value(w->objectName());
         if (v.isUndefined()) continue;  // not loaded
@@ -210,7 +263,8 @@ void ConfigFields::setFields(const QJsonObject& fields, int protocolCode) {
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             e->setText(v.toString());
         }
-    }
+    }    settingFields_ = false;
+    updateMarks();
 }
 
 void ConfigFields::showCoefficients(const std::array<std::uint16_t, 7>& values) {

@@ -43,6 +43,10 @@ public:
     // the unit (or the file loaded) holds beyond its range, that value. What a comparison uses.
     ConfigRecord exactRecord() const;
 
+    // The fields that differ from what the unit last sent, marked on the page (their
+    // background, and their hint naming the unit's value) until it is written or read again.
+    QStringList markedFields() const;
+
     // st_kup, st_ku1 .. st_ku6: the coefficients in record order.
     std::array<QLineEdit*, 7> coefficientFields() const;
     void showCoefficients(const std::array<std::uint16_t, 7>& values);
@@ -52,6 +56,7 @@ public:
 
 private:
     QList<QWidget*> recordFields() const;
+    void updateMarks();
     // Sets every field named in `fields` to its value there; a null bus protocol shows
     // `protocolCode`.
     void setFields(const QJsonObject& fields, int protocolCode);
@@ -64,6 +69,7 @@ private:
     // picks an item.
     std::optional<std::uint8_t> unknownProtocol_;
     QString textRefusal_;
+    bool settingFields_ = false;
     std::optional<RecordBytes> received_;  // the device's record last shown
     std::optional<RecordBytes> loaded_;
 };

@@ -49,6 +49,12 @@ public:
     QJsonObject fieldsShown() const { return fields_.shown(); }
     QList<FieldSpec> fieldSpecs() const { return fields_.specs(); }
     QString textRefusal() const { return fields_.textRefusal(); }
+    // The fields marked as differing from what the unit last sent, by name.
+    QStringList fieldsMarked() const {
+        QStringList marked = fields_.markedFields();
+        marked.sort();
+        return marked;
+    }
     bool calibrating() const;
 
     const PageWidgets& widgets() const { return w_; }

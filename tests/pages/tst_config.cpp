@@ -213,6 +213,7 @@ private slots:
     void calibrationFarFromTheUnitsOwnAsksFirst_data();
     void calibrationFarFromTheUnitsOwnAsksFirst();
     void coefficientsRestoredFromTheHistory();
+    void fieldsThatDifferFromTheUnitAreMarked();
     void lostAcknowledgementGivesOneBoxWithTheState_data();
     void lostAcknowledgementGivesOneBoxWithTheState();
     void readShowsTheDeviceConfiguration();
@@ -1099,6 +1100,9 @@ void TestConfig::historyEntryComparedOrLoaded() {
     QCOMPARE(p.ui().st_kup->text(), QStringLiteral("700"));
     QCOMPARE(p.ui().cb_speed->currentText(), QStringLiteral("38400"));
     QVERIFY(p.sent().isEmpty());
+    // Loaded, not written: the fields the unit holds otherwise are marked.
+    QVERIFY(p.config().fieldsMarked().contains(QStringLiteral("cb_tipko1")));
+    QVERIFY(!p.config().fieldsMarked().contains(QStringLiteral("st_kup")));
 }
 
 void TestConfig::compareListsOnlyTheDifferences_data() {
@@ -1263,6 +1267,29 @@ void TestConfig::coefficientsRestoredFromTheHistory() {
     p.readBack(sample().encode());
     QCOMPARE(p.dialogs.texts().mid(1), (QStringList{"Внимание! Калибровка завершена.", "Конфигурация считана"}));
     QCOMPARE(p.coefficients(), (QStringList{"512", "1000", "10", "65535", "480", "481", "482"}));
+}
+
+void TestConfig::fieldsThatDifferFromTheUnitAreMarked() {
+    Page p;  // sample(): Uпредельное 150
+    QCOMPARE(p.config().fieldsMarked(), QStringList{});
+    p.ui().sp_uko->setValue(160);
+    p.ui().chb_samoz->toggle();
+    QCOMPARE(p.config().fieldsMarked(), (QStringList{"chb_samoz", "sp_uko"}));
+    QVERIFY2(p.ui().sp_uko->toolTip().endsWith(QStringLiteral("Изменено: в устройстве 150")), qPrintable(p.ui().sp_uko->toolTip()));
+    // Changed back: no longer marked, its hint as before.
+    p.ui().chb_samoz->toggle();
+    QCOMPARE(p.config().fieldsMarked(), QStringList{"sp_uko"});
+    QVERIFY(!p.ui().chb_samoz->toolTip().contains(QStringLiteral("Изменено")));
+    // The question before the write stays as it is.
+    QCOMPARE(p.clickWrite().size(), 1);
+    QCOMPARE(p.dialogs.texts().value(0), QStringLiteral("Внимание данные конфигурации будут изменены! Продолжить?"));
+    QCOMPARE(p.config().fieldsMarked(), QStringList{"sp_uko"});  // until the unit holds it
+    p.acknowledge(0);
+    ConfigRecord written = sample();
+    written.limitVoltage = 160;
+    p.readBack(written.encode());
+    QCOMPARE(p.config().fieldsMarked(), QStringList{});
+    QVERIFY(!p.ui().sp_uko->toolTip().contains(QStringLiteral("Изменено")));
 }
 
 void TestConfig::lostAcknowledgementGivesOneBoxWithTheState_data() {
