@@ -16,6 +16,7 @@ namespace {
 // A field marked as differing from the unit, and the hint it had before the mark.
 const char* const kMarkedProperty = "tirma2MarkedChange";
 const char* const kHintProperty = "tirma2HintBeforeMark";
+const char* const kDescriptionProperty = "tirma2DescriptionBeforeMark";
 }  // namespace
 
 std::optional<int> decimal(const QString& text) {
@@ -86,7 +87,10 @@ void ConfigFields::updateMarks() {
         if (differs == w->property(kMarkedProperty).toBool()) {
             if (!differs) continue;
         }
-        if (!w->property(kMarkedProperty).toBool()) w->setProperty(kHintProperty, w->toolTip());
+        if (!w->property(kMarkedProperty).toBool()) {
+            w->setProperty(kHintProperty, w->toolTip());
+            w->setProperty(kDescriptionProperty, w->accessibleDescription());
+        }
         if (differs) {
             const FieldSpec* spec = pageField(name);
             const QString unitValue = spec ? fieldText(*spec, fieldValue(unit, *spec)) : held.value(name).toVariant().toString();
@@ -94,11 +98,15 @@ void ConfigFields::updateMarks() {
             // what the unit holds.
             w->setStyleSheet(QStringLiteral("background-color: #fff1a8;"));
             const QString before = w->property(kHintProperty).toString();
-            w->setToolTip((before.isEmpty() ? QString() : before + QLatin1Char('\n')) +
-                          QStringLiteral("Изменено: в устройстве %1").arg(unitValue));
+            const QString mark = QStringLiteral("Изменено: в устройстве %1").arg(unitValue);
+            w->setToolTip((before.isEmpty() ? QString() : before + QLatin1Char('\n')) + mark);
+            // A screen reader hears it too.
+            const QString described = w->property(kDescriptionProperty).toString();
+            w->setAccessibleDescription((described.isEmpty() ? QString() : described + QStringLiteral("; ")) + mark);
         } else {
             w->setStyleSheet(QString());
             w->setToolTip(w->property(kHintProperty).toString());
+            w->setAccessibleDescription(w->property(kDescriptionProperty).toString());
         }
         w->setProperty(kMarkedProperty, differs);
     }

@@ -1276,6 +1276,8 @@ void TestConfig::fieldsThatDifferFromTheUnitAreMarked() {
     p.ui().chb_samoz->toggle();
     QCOMPARE(p.config().fieldsMarked(), (QStringList{"chb_samoz", "sp_uko"}));
     QVERIFY2(p.ui().sp_uko->toolTip().endsWith(QStringLiteral("Изменено: в устройстве 150")), qPrintable(p.ui().sp_uko->toolTip()));
+    QVERIFY2(p.ui().sp_uko->accessibleDescription().endsWith(QStringLiteral("Изменено: в устройстве 150")),
+             qPrintable(p.ui().sp_uko->accessibleDescription()));
     // Changed back: no longer marked, its hint as before.
     p.ui().chb_samoz->toggle();
     QCOMPARE(p.config().fieldsMarked(), QStringList{"sp_uko"});
@@ -1290,6 +1292,7 @@ void TestConfig::fieldsThatDifferFromTheUnitAreMarked() {
     p.readBack(written.encode());
     QCOMPARE(p.config().fieldsMarked(), QStringList{});
     QVERIFY(!p.ui().sp_uko->toolTip().contains(QStringLiteral("Изменено")));
+    QVERIFY(!p.ui().sp_uko->accessibleDescription().contains(QStringLiteral("Изменено")));
 }
 
 void TestConfig::lostAcknowledgementGivesOneBoxWithTheState_data() {
