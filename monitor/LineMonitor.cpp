@@ -5,6 +5,7 @@
 #include "device/Device.h"
 #include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/dialogs/Guard.h"
+#include "frameworks/widgets/WindowPlace.h"
 #include "monitor/MonitorWindow.h"
 
 namespace monitor {
@@ -43,8 +44,8 @@ void LineMonitor::open() {
     if (!window_) {
         window_ = new MonitorWindow(feed_, capture_, dialogs_, mainWindow_);
         window_->proposedName = [this] { return proposedName(); };
-        // Beside the main window where the screen has room.
-        if (mainWindow_) window_->move(mainWindow_->geometry().topRight() + QPoint(8, 40));
+        // Beside the main window, wholly on its screen.
+        widgets::placeBeside(window_, mainWindow_);
     }
     window_->show();
     window_->raise();

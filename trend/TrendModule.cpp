@@ -1,7 +1,6 @@
 #include "TrendModule.h"
 
 #include <QDir>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -9,6 +8,7 @@
 #include "frameworks/dialogs/Dialogs.h"
 #include "frameworks/dialogs/Guard.h"
 #include "frameworks/widgets/Place.h"
+#include "frameworks/widgets/WindowPlace.h"
 #include "trend/TrendWindow.h"
 
 namespace trend {
@@ -72,17 +72,7 @@ void TrendModule::onTrendClicked() {
         window_->setLive(core_.poll().running());
         window_->deviceTitle = [this] { return QStringLiteral("ТИРМА-2 №%1").arg(core_.deviceNumber()); };
         // Beside the main window where the screen has room, else as near as it fits.
-        const QRect main = form_->frameGeometry();
-        QRect place(main.topRight() + QPoint(8, 0), window_->frameGeometry().size());
-        if (const QScreen* screen = form_->screen()) {
-            const QRect room = screen->availableGeometry();
-            if (!room.contains(place)) place.moveRight(main.left() - 8);
-            if (!room.contains(place)) {
-                place.moveLeft(std::clamp(place.left(), room.left(), std::max(room.left(), room.right() - place.width())));
-                place.moveTop(std::clamp(main.top(), room.top(), std::max(room.top(), room.bottom() - place.height())));
-            }
-        }
-        window_->move(place.topLeft());
+        widgets::placeBeside(window_, form_);
     }
     // Shown, restored when minimised, and given the focus (which brings it forward).
     window_->show();
