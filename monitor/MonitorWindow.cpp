@@ -156,11 +156,20 @@ void MonitorWindow::build() {
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    t->setColumnWidth(LineModel::Time, digit * 10);
-    t->setColumnWidth(LineModel::Direction, fontMetrics().horizontalAdvance(LineModel::kFromDevice) + 16);
-    t->setColumnWidth(LineModel::Code, digit * 5);
-    t->setColumnWidth(LineModel::Length, digit * 7);
-    t->setColumnWidth(LineModel::Meaning, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+    // Wide enough for its values and for its header, which the style draws in bold when the
+    // column holds the current cell.
+    QFont bold = columns->font();
+    bold.setBold(true);
+    const QFontMetrics headerMetrics(bold);
+    auto fit = [&](int column, int contents) {
+        const QString header = model_->headerData(column, Qt::Horizontal).toString();
+        t->setColumnWidth(column, std::max(contents, headerMetrics.horizontalAdvance(header) + 24));
+    };
+    fit(LineModel::Time, digit * 10);
+    fit(LineModel::Direction, fontMetrics().horizontalAdvance(LineModel::kFromDevice) + 16);
+    fit(LineModel::Code, digit * 5);
+    fit(LineModel::Length, digit * 7);
+    fit(LineModel::Meaning, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
 
     auto* copy = new QAction(QStringLiteral("Копировать"), t);
     copy->setShortcut(QKeySequence::Copy);

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -217,6 +218,14 @@ void TestMonitorWindow::buttonOpensAWindowBesideTheMainWindow() {
     QCOMPARE(cells->columnDescription(4), QStringLiteral("Смысл"));
     QCOMPARE(cells->cellAt(1, 4)->text(QAccessible::Name), QStringLiteral("Состояние: Uп 220 В, 12:34:56"));
     QCOMPARE(cells->cellAt(0, 1)->text(QAccessible::Name), kTo);
+    // Every header fits its column, also in the bold the style gives the current cell's column.
+    QFont bold = c.table->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (int column = 0; column + 1 < c.table->model()->columnCount(); ++column) {
+        const QString header = c.table->model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(c.table->columnWidth(column) >= metrics.horizontalAdvance(header) + 12, qPrintable(header));
+    }
 
     // The main window goes on working beside it.
     QVERIFY(m.mainWindow.isEnabled());
