@@ -1,6 +1,10 @@
 #include "ConnectionBar.h"
 
 #include <QDir>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 #include "device/Device.h"
 #include "frameworks/dialogs/Dialogs.h"
@@ -34,19 +38,59 @@ ConnectionBar::ConnectionBar(device::Device& core, dialogs::Dialogs& dialogs, QW
     connect(w_.cb_spgl, &QComboBox::activated, this, guarded(dialogs, [this] { onPortSpeedPicked(); }));
     connect(w_.frm1_zn, &SpinEdit::editTextChanged, this, guarded(dialogs, [this] { frm1_znChange(); }));
     connect(&core.port(), &devlink::Port::portLost, this, [this](const QString& name) { onPortLost(name); });
+    w_.cmbPorts->installEventFilter(this);
+}
+
+namespace {
+
+// Fills `list` with the ports `ports`, each with its device as the entry's hint.
+void fillPorts(QComboBox* list, const QList<int>& ports, const QString& linkDir) {
+    list->clear();
+    for (int n : ports) {
+        list->addItem(devlink::portText(n));
+        list->setItemData(list->count() - 1, QDir::toNativeSeparators(devlink::devicePath(n, linkDir)), Qt::ToolTipRole);
+    }
+}
+
+}  // namespace
+
+void ConnectionBar::refreshPorts() {
+    devlink::Port& port = core_.port();
+    const QString linkDir = devlink::portLinkDir();
+    QList<int> ports = devlink::probePorts([&port](int, const QString& path) { return port.canOpen(path); }, linkDir);
+    // The port in use is held by the program itself and does not open a second time.
+    const int shown = devlink::portNumberFromText(w_.cmbPorts->currentText());
+    if (shown > 0 && !ports.contains(shown)) {
+        ports.append(shown);
+        std::sort(ports.begin(), ports.end());
+    }
+    QList<int> listed;
+    for (int i = 0; i < w_.cmbPorts->count(); ++i) listed << devlink::portNumberFromText(w_.cmbPorts->itemText(i));
+    if (listed == ports) return;
+    const QSignalBlocker quiet(w_.cmbPorts);  // nothing was chosen: no port is reopened
+    fillPorts(w_.cmbPorts, ports, linkDir);
+    w_.cmbPorts->setCurrentIndex(shown > 0 ? int(ports.indexOf(shown)) : -1);
+}
+
+bool ConnectionBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == w_.cmbPorts) {
+        bool opens = event->type() == QEvent::MouseButtonPress;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            opens = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
+                    (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier);
+        }
+        if (opens) refreshPorts();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ConnectionBar::openPort() {
     devlink::Port& port = core_.port();
-    w_.cmbPorts->clear();
     const QString linkDir = devlink::portLinkDir();
     const QList<int> ports =
         devlink::probePorts([&port](int, const QString& path) { return port.canOpen(path); }, linkDir);
-    for (int n : ports) {
-        w_.cmbPorts->addItem(devlink::portText(n));
-        w_.cmbPorts->setItemData(w_.cmbPorts->count() - 1, QDir::toNativeSeparators(devlink::devicePath(n, linkDir)),
-                                 Qt::ToolTipRole);
-    }
+    fillPorts(w_.cmbPorts, ports, linkDir);
     if (ports.isEmpty()) return;
     w_.cmbPorts->setCurrentIndex(0);
     try {

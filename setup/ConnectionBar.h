@@ -39,8 +39,14 @@ public:
     void onPortSpeedPicked();
     void frm1_znChange();
     void onPortLost(const QString& portName);
+    // The list "COM-порт:" made again, as the user opens it: a port linked since the start
+    // is there, one gone is not; the order stays ascending and the entry shown stays chosen.
+    void refreshPorts();
 
     const Widgets& widgets() const { return w_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The box of a port that did not open: its fixed text, and the reason in its details.

@@ -139,6 +139,21 @@ void TestPorts_::startUpOpensFirstPortAndChoiceReopens() {
     QCOMPARE(cp1.portNumber(), 3);
     QVERIFY(dialogs.boxes.isEmpty());
 
+    // A port linked after the start is listed when the list is opened; the choice stays.
+    Pty p5;
+    QVERIFY(p5.ok());
+    ports.link(5, p5.path());
+    QTest::mouseClick(list, Qt::LeftButton);
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->itemText(1), QStringLiteral("COM5"));
+    QCOMPARE(list->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(cp1.portNumber(), 3);  // nothing reopened
+    list->hidePopup();
+    ports.link(5, QStringLiteral("/nonexistent/tirma2-test"));  // the device is gone again
+    QTest::keyClick(list, Qt::Key_F4);
+    QCOMPARE(list->count(), 2);
+    list->hidePopup();
+
     // A frame goes out on the chosen line.
     list->setCurrentIndex(1);
     form.connection().cmbPortsChange();
