@@ -36,6 +36,7 @@ class TestDemo : public QObject {
 private slots:
     void programOnTheSimulatorEndsBoth_data();
     void programOnTheSimulatorEndsBoth();
+    void aSimulatorThatDiesIsToldAndLeavesNoLink();
 };
 
 void TestDemo::programOnTheSimulatorEndsBoth_data() {
@@ -64,6 +65,32 @@ void TestDemo::programOnTheSimulatorEndsBoth() {
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(link), 5000);  // the simulator removed its link on its way out
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(program)) ||
                                  QFile(QStringLiteral("/proc/%1/cmdline").arg(program)).size() == 0, 5000);
+}
+
+void TestDemo::aSimulatorThatDiesIsToldAndLeavesNoLink() {
+    TestPorts ports;
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    demo.setProcessEnvironment(env);
+    demo.start(besideTests("tirma2-demo"), {QStringLiteral("--scenario"), QStringLiteral("static")});
+    QVERIFY(demo.waitForStarted(5000));
+    const QString link = ports.linkPath(200);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), 10000);
+    qint64 program = 0;
+    const QByteArray command = besideTests("tirma2").toLocal8Bit() + " --port COM200";
+    QTRY_VERIFY_WITH_TIMEOUT((program = pidOf(command)) != 0, 10000);
+    qint64 simulator = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((simulator = pidOf(besideTests("tirma2-sim").toLocal8Bit() + " --com 200 --line-timing --scenario static")) != 0,
+                             10000);
+    ::kill(pid_t(simulator), SIGKILL);  // no chance to remove its own link
+    // Said at once, and the link (pointing nowhere now) taken away while the program runs.
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += demo.readAllStandardError()).contains("имитатор завершился"), 10000);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    demo.terminate();
+    QVERIFY(demo.waitForFinished(10000));
+    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestDemo)
