@@ -30,8 +30,6 @@ public:
 
     static bool repeatable(const devlink::Request& request);
 
-    devlink::Exchange& exchange() const { return exchange_; }
-
 private:
     devlink::Exchange& exchange_;
     int attempts_ = 1;

@@ -162,7 +162,6 @@ void Exchange::dispatch(const QByteArray& f) {
             answer.replied = true;
         }
     } else if (reply_) {
-        ++unexpected_;
         ++reply_->unexpected_;
         qCDebug(lcFrames).noquote() << stamp() << "RX not the answer awaited:" << hex(f);
         emit unexpectedAnswer(answer);

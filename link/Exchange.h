@@ -114,8 +114,6 @@ public:
     // Frames sent since the start: the poll watchdog tells from it whether anything went out.
     std::uint64_t sentFrames() const { return sent_; }
     std::uint64_t ignoredFrames() const { return ignored_; }
-    // Answers that came while a reply waited for another one.
-    std::uint64_t unexpectedFrames() const { return unexpected_; }
 
     // The multi-step operation in progress, or nullptr.
     Operation* current() const { return current_; }
@@ -178,7 +176,6 @@ private:
     Operation* current_ = nullptr;
     std::uint64_t sent_ = 0;
     std::uint64_t ignored_ = 0;
-    std::uint64_t unexpected_ = 0;
     bool tapped_ = false;
     bool strict_ = false;
     int taps_ = 0;
