@@ -18,9 +18,20 @@ int LineModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 
 int LineModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-QStringList LineModel::header() {
-    return {QStringLiteral("Время, мс"), QStringLiteral("Направление"), QStringLiteral("Код"),
-            QStringLiteral("Длина"),     QStringLiteral("Смысл"),       QStringLiteral("Байты")};
+QStringList LineModel::header() const {
+    return {wallClock_ ? QStringLiteral("Время ПК") : QStringLiteral("Время, мс"),
+            QStringLiteral("Направление"),
+            QStringLiteral("Код"),
+            QStringLiteral("Длина"),
+            QStringLiteral("Смысл"),
+            QStringLiteral("Байты")};
+}
+
+void LineModel::setWallClock(bool on) {
+    if (on == wallClock_) return;
+    wallClock_ = on;
+    emit headerDataChanged(Qt::Horizontal, Time, Time);
+    if (!rows_.empty()) emit dataChanged(index(0, Time), index(rowCount() - 1, Time));
 }
 
 QVariant LineModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -29,7 +40,8 @@ QVariant LineModel::headerData(int section, Qt::Orientation orientation, int rol
     case Qt::DisplayRole: return header().at(section);
     case Qt::ToolTipRole:
         switch (section) {
-        case Time: return QStringLiteral("Миллисекунды от открытия порта");
+        case Time:
+            return wallClock_ ? QStringLiteral("Время по часам компьютера") : QStringLiteral("Миллисекунды от открытия порта");
         case Length: return QStringLiteral("Байтов данных в кадре; у байтов вне кадра — их число");
         case Bytes: return QStringLiteral("Байты в том виде, в каком они прошли по линии, шестнадцатеричные");
         default: return {};
@@ -40,7 +52,9 @@ QVariant LineModel::headerData(int section, Qt::Orientation orientation, int rol
 
 QString LineModel::text(const LineRow& row, int column) const {
     switch (column) {
-    case Time: return QString::number(row.sinceOpen);
+    case Time:
+        return wallClock_ ? QDateTime::fromMSecsSinceEpoch(row.at).toString(QStringLiteral("HH:mm:ss.zzz"))
+                          : QString::number(row.sinceOpen);
     case Direction: return row.fromDevice() ? kFromDevice : kToDevice;
     case Code: return row.code() < 0 ? QString() : QString::number(row.code());
     case Length: return QString::number(row.length());
@@ -57,7 +71,8 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return text(row, index.column());
     case Qt::ToolTipRole:
         if (index.column() == Time)
-            return QDateTime::fromMSecsSinceEpoch(row.at).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"));
+            return wallClock_ ? QStringLiteral("%1 мс от открытия порта").arg(row.sinceOpen)
+                              : QDateTime::fromMSecsSinceEpoch(row.at).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz"));
         if (index.column() == Meaning) return row.words();
         return {};
     case Qt::BackgroundRole:

@@ -37,13 +37,19 @@ public:
     void clear();
 
     // The column titles and the texts of a row, as shown.
-    static QStringList header();
+    QStringList header() const;
     QStringList texts(int row) const;
+
+    // The first column shows the computer's clock (HH:mm:ss.zzz, as the trend and its CSV
+    // do) instead of the milliseconds since the port opened.
+    void setWallClock(bool on);
+    bool wallClock() const { return wallClock_; }
 
 private:
     QString text(const LineRow& row, int column) const;
 
     std::deque<LineRow> rows_;
+    bool wallClock_ = false;
 };
 
 }  // namespace monitor

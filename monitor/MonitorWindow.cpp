@@ -1,6 +1,7 @@
 #include "MonitorWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -123,6 +124,11 @@ void MonitorWindow::build() {
     w_.copy = button("btn_monitor_copy", QStringLiteral("&Копировать"), QStringLiteral("Копировать"), this);
     w_.copy->setAccessibleDescription(
         QStringLiteral("Выделенные строки (или все показанные) с заголовком, через табуляцию, в буфер обмена"));
+    w_.clock = new QCheckBox(QStringLiteral("Ч&асы ПК"), this);
+    w_.clock->setObjectName(QStringLiteral("chb_monitor_clock"));
+    w_.clock->setAccessibleName(QStringLiteral("Часы ПК"));
+    w_.clock->setAccessibleDescription(
+        QStringLiteral("Время строк по часам компьютера, как в тренде, а не в мс от открытия порта"));
     w_.record = button("btn_monitor_record", kRecordCaption, kRecordCaption, this);
     w_.record->setAccessibleDescription(QStringLiteral("Запись всего, что проходит по линии, в файл pcap"));
 
@@ -132,6 +138,8 @@ void MonitorWindow::build() {
     top->addSpacing(12);
     top->addWidget(codeCaption);
     top->addWidget(w_.code);
+    top->addSpacing(12);
+    top->addWidget(w_.clock);
     top->addStretch(1);
     top->addWidget(w_.copy);
     top->addWidget(w_.record);
@@ -165,7 +173,7 @@ void MonitorWindow::build() {
         const QString header = model_->headerData(column, Qt::Horizontal).toString();
         t->setColumnWidth(column, std::max(contents, headerMetrics.horizontalAdvance(header) + 24));
     };
-    fit(LineModel::Time, digit * 10);
+    fit(LineModel::Time, std::max(digit * 10, fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.000")) + 16));
     fit(LineModel::Direction, fontMetrics().horizontalAdvance(LineModel::kFromDevice) + 16);
     fit(LineModel::Code, digit * 5);
     fit(LineModel::Length, digit * 7);
@@ -200,6 +208,7 @@ void MonitorWindow::build() {
         model_->clear();
         showCount();
     });
+    connect(w_.clock, &QCheckBox::toggled, model_, &LineModel::setWallClock);
     connect(w_.code, &QComboBox::currentIndexChanged, this, [this] {
         static_cast<CodeFilter*>(shown_)->setCode(w_.code->currentData().toInt());
         showCount();
@@ -250,7 +259,7 @@ QString MonitorWindow::copyText() const {
     std::sort(rows.begin(), rows.end());
     if (rows.isEmpty())
         for (int r = 0; r < shown_->rowCount(); ++r) rows << r;
-    QList<QStringList> table{LineModel::header()};
+    QList<QStringList> table{model_->header()};
     for (int r : rows) table << model_->texts(shown_->mapToSource(shown_->index(r, 0)).row());
     return records::tabSeparated(table);
 }

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -37,6 +38,7 @@ struct MonitorWidgets {
     QPushButton* pause = nullptr;   // "Пауза", checkable
     QPushButton* clear = nullptr;   // "Очистить"
     QComboBox* code = nullptr;      // "Код:" all codes, or one
+    QCheckBox* clock = nullptr;     // "Часы ПК": the first column by the computer's clock
     QPushButton* copy = nullptr;    // "Копировать"
     QPushButton* record = nullptr;  // "Записывать сеанс…" / "Остановить запись"
     QTableView* table = nullptr;

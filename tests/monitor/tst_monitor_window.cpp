@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -342,6 +343,14 @@ void TestMonitorWindow::timesCountFromThePortOpening() {
     // The moment itself is the time column's tool tip.
     QCOMPARE(m.widgets().table->model()->index(1, 0).data(Qt::ToolTipRole).toString(),
              QStringLiteral("13.12.2026 10:00:01.025"));
+
+    // "Часы ПК": the computer's clock in the column, its header and what is copied follow.
+    m.widgets().clock->setChecked(true);
+    QCOMPARE(m.column(0), (QStringList{"10:00:00.700", "10:00:01.025", "10:00:01.026"}));
+    QCOMPARE(m.widgets().table->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Время ПК"));
+    QVERIFY(m.monitor->window()->copyText().startsWith(QStringLiteral("Время ПК\tНаправление")));
+    m.widgets().clock->setChecked(false);
+    QCOMPARE(m.column(0), (QStringList{"700", "25", "26"}));
 }
 
 void TestMonitorWindow::aClosedMonitorTapsNothingAndBuildsNoRow() {
