@@ -84,10 +84,9 @@ void ConfigFields::updateMarks() {
         if (w == w_.cb_speed) continue;
         const QString name = w->objectName();
         const bool differs = now.value(name) != held.value(name);
-        if (differs == w->property(kMarkedProperty).toBool()) {
-            if (!differs) continue;
-        }
-        if (!w->property(kMarkedProperty).toBool()) {
+        const bool marked = w->property(kMarkedProperty).toBool();
+        if (!differs && !marked) continue;
+        if (!marked) {
             w->setProperty(kHintProperty, w->toolTip());
             w->setProperty(kDescriptionProperty, w->accessibleDescription());
         }
@@ -234,24 +233,18 @@ void ConfigFields::load(const Settings& s) {
     loaded_ = s.record;
 }
 
-ConfigRecord ConfigFields::exactRecord() const {
+ConfigRecord ConfigFields::recordOver(const std::optional<RecordBytes>& basis) const {
     const ConfigRecord fields = record();
-    const std::optional<RecordBytes>& basis = loaded_ ? loaded_ : received_;
     if (!basis) return fields;
     ConfigRecord r = ConfigRecord::decode(recordToKeep(*basis, shown(), fields).data());
-    r.coefficients = fields.coefficients;
+    r.coefficients = fields.coefficients;  // never the basis's: they belong to this device
     r.speedCode = 0;
     return r;
 }
 
-ConfigRecord ConfigFields::recordToWrite() const {
-    const ConfigRecord fields = record();
-    if (!loaded_) return fields;
-    ConfigRecord r = ConfigRecord::decode(recordToKeep(*loaded_, shown(), fields).data());
-    r.coefficients = fields.coefficients;  // never the file's: they belong to this device
-    r.speedCode = 0;
-    return r;
-}
+ConfigRecord ConfigFields::exactRecord() const { return recordOver(loaded_ ? loaded_ : received_); }
+
+ConfigRecord ConfigFields::recordToWrite() const { return recordOver(loaded_); }
 
 void ConfigFields::setFields(const QJsonObject& fields, int protocolCode) {
     settingFields_ = true;

@@ -57,6 +57,9 @@ public:
 private:
     QList<QWidget*> recordFields() const;
     void updateMarks();
+    // The record the fields make over `basis` (see recordToKeep), with this device's
+    // coefficients.
+    ConfigRecord recordOver(const std::optional<RecordBytes>& basis) const;
     // Sets every field named in `fields` to its value there; a null bus protocol shows
     // `protocolCode`.
     void setFields(const QJsonObject& fields, int protocolCode);

@@ -29,6 +29,16 @@ qint64 pidOf(const QByteArray& command) {
     return 0;
 }
 
+// tirma2-demo started offscreen, with the simulator's scenario held still.
+void startDemo(QProcess& demo) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    demo.setProcessEnvironment(env);
+    demo.start(besideTests("tirma2-demo"), {QStringLiteral("--scenario"), QStringLiteral("static")});
+}
+
+const QByteArray kProgramCommand = " --port COM200";
+
 }  // namespace
 
 class TestDemo : public QObject {
@@ -49,15 +59,12 @@ void TestDemo::programOnTheSimulatorEndsBoth() {
     QFETCH(bool, closeProgram);
     TestPorts ports;  // COM1..96 taken by links to nothing: the demo takes 200, free
     QProcess demo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    demo.setProcessEnvironment(env);
-    demo.start(besideTests("tirma2-demo"), {QStringLiteral("--scenario"), QStringLiteral("static")});
+    startDemo(demo);
     QVERIFY(demo.waitForStarted(5000));
     const QString link = ports.linkPath(200);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), 10000);
     qint64 program = 0;
-    const QByteArray command = besideTests("tirma2").toLocal8Bit() + " --port COM200";
+    const QByteArray command = besideTests("tirma2").toLocal8Bit() + kProgramCommand;
     QTRY_VERIFY_WITH_TIMEOUT((program = pidOf(command)) != 0, 10000);
     if (closeProgram) ::kill(pid_t(program), SIGTERM);
     else demo.terminate();
@@ -70,15 +77,12 @@ void TestDemo::programOnTheSimulatorEndsBoth() {
 void TestDemo::aSimulatorThatDiesIsToldAndLeavesNoLink() {
     TestPorts ports;
     QProcess demo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    demo.setProcessEnvironment(env);
-    demo.start(besideTests("tirma2-demo"), {QStringLiteral("--scenario"), QStringLiteral("static")});
+    startDemo(demo);
     QVERIFY(demo.waitForStarted(5000));
     const QString link = ports.linkPath(200);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(link), 10000);
     qint64 program = 0;
-    const QByteArray command = besideTests("tirma2").toLocal8Bit() + " --port COM200";
+    const QByteArray command = besideTests("tirma2").toLocal8Bit() + kProgramCommand;
     QTRY_VERIFY_WITH_TIMEOUT((program = pidOf(command)) != 0, 10000);
     qint64 simulator = 0;
     QTRY_VERIFY_WITH_TIMEOUT((simulator = pidOf(besideTests("tirma2-sim").toLocal8Bit() + " --com 200 --line-timing --scenario static")) != 0,
